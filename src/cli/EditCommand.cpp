@@ -1,0 +1,207 @@
+#include "CliSupport.h"
+#include "Commands.h"
+
+#include "savefile/SafeSave.h"
+
+#include <QCommandLineParser>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace marrow::cli {
+
+namespace {
+
+constexpr std::int64_t kMaxGold = 99999999;
+constexpr std::int64_t kMaxRetirementTurn = 2500;
+constexpr std::int64_t kMaxSeed = 4294967295;
+
+// Victory conditions by their JSON names and GAME bits.
+constexpr std::array<std::pair<const char*, std::uint32_t>, 5> kVictoryBits = {{
+    {"domination", 1u}, {"spaceRace", 2u}, {"diplomatic", 4u}, {"conquest", 8u}, {"cultural", 16u}}};
+
+class UsageError {
+public:
+    explicit UsageError(QString text) : message(std::move(text)) {}
+    QString message;
+};
+
+std::int64_t parseNumber(const QString& text, std::int64_t low, std::int64_t high, const QString& what)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || value < low || value > high)
+        throw UsageError(QString("%1 must be an integer from %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text));
+    return value;
+}
+
+bool parseSwitch(const QString& text, const QString& what)
+{
+    if (text == "on")
+        return true;
+    if (text == "off")
+        return false;
+    throw UsageError(QString("%1 must be 'on' or 'off', not '%2'").arg(what, text));
+}
+
+std::pair<QString, QString> splitAssignment(const QString& text, const QString& option)
+{
+    const auto eq = text.indexOf('=');
+    if (eq <= 0)
+        throw UsageError(QString("--%1 expects NAME=VALUE, not '%2'").arg(option, text));
+    return {text.left(eq), text.mid(eq + 1)};
+}
+
+struct Edits {
+    std::vector<std::pair<int, std::int32_t>> gold;
+    std::optional<int> player;
+    std::vector<std::pair<std::uint32_t, bool>> victory;
+    std::optional<bool> multi;
+    std::optional<std::int32_t> retirementTurn;
+    std::optional<std::uint32_t> seed;
+    Compression compression = Compression::AsOpened;
+};
+
+Edits parseEdits(const QCommandLineParser& parser)
+{
+    Edits edits;
+    for (const QString& value : parser.values("gold")) {
+        const auto [slot, amount] = splitAssignment(value, "gold");
+        edits.gold.emplace_back(static_cast<int>(parseNumber(slot, 0, CMarrowDoc::kLeadSlotCount - 1, "--gold SLOT")),
+                                static_cast<std::int32_t>(parseNumber(amount, 0, kMaxGold, "--gold AMOUNT")));
+    }
+    if (parser.isSet("player"))
+        edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
+    for (const QString& value : parser.values("victory")) {
+        const auto [name, state] = splitAssignment(value, "victory");
+        const auto it = std::find_if(kVictoryBits.begin(), kVictoryBits.end(),
+                                     [&](const auto& entry) { return name == entry.first; });
+        if (it == kVictoryBits.end())
+            throw UsageError(QString("unknown victory condition '%1' (domination, spaceRace, diplomatic, conquest, cultural)").arg(name));
+        edits.victory.emplace_back(it->second, parseSwitch(state, "--victory " + name));
+    }
+    if (parser.isSet("multi"))
+        edits.multi = parseSwitch(parser.value("multi"), "--multi");
+    if (parser.isSet("retirement-turn"))
+        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"), 0, kMaxRetirementTurn, "--retirement-turn"));
+    if (parser.isSet("seed"))
+        edits.seed = static_cast<std::uint32_t>(parseNumber(parser.value("seed"), 0, kMaxSeed, "--seed"));
+    if (parser.isSet("compress") && parser.isSet("no-compress"))
+        throw UsageError("--compress and --no-compress exclude each other");
+    if (parser.isSet("compress"))
+        edits.compression = Compression::Compressed;
+    if (parser.isSet("no-compress"))
+        edits.compression = Compression::Uncompressed;
+    return edits;
+}
+
+CLEAD* recordInSlot(CMarrowDoc& doc, int slot)
+{
+    return slot >= 0 && static_cast<std::size_t>(slot) < doc.LeadSlots.size() ? doc.LeadSlots[static_cast<std::size_t>(slot)].get()
+                                                                              : nullptr;
+}
+
+// Checks the edits that depend on the loaded save before anything changes.
+void validateAgainst(CMarrowDoc& doc, const Edits& edits)
+{
+    for (const auto& [slot, amount] : edits.gold)
+        if (!recordInSlot(doc, slot))
+            throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
+    if (edits.player) {
+        const CLEAD* chosen = recordInSlot(doc, *edits.player);
+        if (!chosen || !chosen->IsLive())
+            throw UsageError(QString("--player: slot %1 holds no live civilisation").arg(*edits.player));
+        if (*edits.player != 1 && !recordInSlot(doc, 1))
+            throw UsageError("--player: slot 1, the human player's, holds no civilisation");
+    }
+}
+
+void apply(CMarrowDoc& doc, const Edits& edits)
+{
+    for (const auto& [slot, amount] : edits.gold)
+        recordInSlot(doc, slot)->SetTreasury(amount);
+    if (edits.player && *edits.player != 1)
+        doc.ExchangePlayerSlots(1, *edits.player);
+    if (!edits.victory.empty()) {
+        std::uint32_t flags = doc.GetVictoryFlags();
+        for (const auto& [bit, on] : edits.victory)
+            flags = on ? (flags | bit) : (flags & ~bit);
+        doc.SetVictoryFlags(flags);
+    }
+    if (edits.multi)
+        doc.SetMulti(*edits.multi);
+    if (edits.retirementTurn)
+        doc.RetirementYear = doc.TurnToYear(*edits.retirementTurn);
+    if (edits.seed)
+        doc.SetRandomSeed(*edits.seed);
+}
+
+} // namespace
+
+int runEdit(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Apply edits to a save file and write the result safely (OUT may be IN).");
+    parser.addHelpOption();
+    parser.addPositionalArgument("IN", "the save file to read");
+    parser.addOptions({
+        {{"o", "output"}, "write the result to OUT", "OUT"},
+        {"gold", "set the treasury of the civilisation in SLOT (0-31) to AMOUNT (0-99999999); repeatable", "SLOT=AMOUNT"},
+        {"player", "make the civilisation in SLOT the human player's", "SLOT"},
+        {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
+        {"multi", "switch the Multi flag", "on|off"},
+        {"retirement-turn", "set the retirement date to the year of turn N (0-2500)", "N"},
+        {"seed", "set the random seed (0-4294967295)", "N"},
+        {"compress", "write the save compressed"},
+        {"no-compress", "write the save uncompressed"},
+    });
+    if (!parser.parse(arguments)) {
+        err() << "marrow-cli edit: " << parser.errorText() << Qt::endl;
+        return kExitUsage;
+    }
+    if (parser.isSet("help")) {
+        QTextStream(stdout) << parser.helpText();
+        return kExitOk;
+    }
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.size() != 1 || !parser.isSet("output")) {
+        err() << "marrow-cli edit: expected IN and -o OUT" << Qt::endl;
+        return kExitUsage;
+    }
+
+    Edits edits;
+    try {
+        edits = parseEdits(parser);
+    } catch (const UsageError& error) {
+        err() << "marrow-cli edit: " << error.message << Qt::endl;
+        return kExitUsage;
+    }
+
+    CMarrowDoc doc;
+    PrintingSink sink;
+    if (!loadDocument(doc, inputs.first(), sink))
+        return kExitFileError;
+    try {
+        validateAgainst(doc, edits);
+    } catch (const UsageError& error) {
+        err() << "marrow-cli edit: " << error.message << Qt::endl;
+        return kExitUsage;
+    }
+    apply(doc, edits);
+
+    const LoadLoss& loss = doc.GetLoadLoss();
+    if (loss.droppedBytes != 0 || loss.discardedRecords != 0)
+        err() << "marrow-cli edit: warning: " << loss.droppedBytes << " bytes that Marrow does not understand and "
+              << loss.discardedRecords << " damaged records will not be written" << Qt::endl;
+
+    try {
+        saveDocument(doc, parser.value("output").toStdString(), edits.compression);
+    } catch (const FileError& error) {
+        err() << "marrow-cli: " << QString::fromStdString(error.what()) << Qt::endl;
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
+} // namespace marrow::cli

@@ -1,0 +1,77 @@
+#pragma once
+// The run of blocks of one city, and the two word-array records inside it.
+//
+//   1-5  CITY blocks   plain frame each
+//   6    POPD          tag, L (multiple of 4), L/4 words; word 1 = citizen count K
+//   7    CTZN blocks   K plain blocks
+//   8    BINF          tag, L, L/4 words (word 0 = entry count E), then 12E bytes of entries
+//   9    BITM          plain frame
+
+#include "savefile/ByteReader.h"
+#include "savefile/SectionRecords.h"
+#include "savefile/Tags.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace marrow {
+
+class MessageSink;
+class Output;
+
+class CPOPD {
+public:
+    std::uint32_t Tag = tag::POPD;
+    std::uint32_t Length = 0;
+    std::vector<std::uint32_t> Words;
+
+    // id mismatch or run past the image: 1; length not a multiple of 4: 8;
+    // fewer than two words: refused with the id-mismatch message, result 1.
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    void Save(Output& out) const;
+    void Clear();
+    [[nodiscard]] std::int32_t GetCitizenCount() const;
+};
+
+class CBINF {
+public:
+    std::uint32_t Tag = tag::BINF;
+    std::uint32_t Length = 0;
+    std::int32_t EntryCount = 0;
+    std::vector<std::uint32_t> Words;
+    std::vector<std::uint32_t> Entries;  // 3 per entry; the second is a player number
+
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    void Save(Output& out) const;
+    void Clear();
+    [[nodiscard]] std::int32_t GetEntryCount() const { return EntryCount; }
+    // Index below 0 means entry 0; an index with no entry reads -1 and writes nothing.
+    [[nodiscard]] std::int32_t GetEntryPlayer(std::int32_t index) const;
+    void SetEntryPlayer(std::int32_t index, std::int32_t value);
+};
+
+class CCITYGROUP {
+public:
+    std::int32_t CitizenCount = 0;
+    std::array<CCITY, 5> Cities;
+    CPOPD Popd;
+    std::vector<std::unique_ptr<CCTZN>> Citizens;
+    CBINF Binf;
+    CBITM Bitm;
+
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    void Save(Output& out) const;
+    void Clear();
+    // Sub-records that failed during the last Load.
+    [[nodiscard]] int failedParts() const noexcept { return failedParts_; }
+
+    [[nodiscard]] std::int32_t GetOwner() const;  // -1 when the first block is too short
+    void SetOwner(std::int32_t oldOwner, std::int32_t newOwner);
+
+private:
+    int failedParts_ = 0;
+};
+
+} // namespace marrow

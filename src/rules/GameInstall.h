@@ -1,0 +1,42 @@
+#pragma once
+// Finds the game's installation folder, standing in for the registry read of the
+// game's "Install_Path" on platforms without that registry:
+//   1. MARROW_GAME_DIR, the folder itself;
+//   2. the Wine registry (system.reg) of WINEPREFIX or ~/.wine;
+//   3. the Wine prefixes of Steam's compatibility layer;
+//   4. (Windows builds only) the real registry.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marrow {
+
+// The registry key, relative to HKEY_LOCAL_MACHINE, and the value read from it.
+inline constexpr std::string_view kGameRegistryKey = "Software\\Infogrames Interactive\\Civilization III";
+inline constexpr std::string_view kInstallPathValue = "Install_Path";
+// A value that does not fit in this buffer with its terminating zero counts as not found.
+inline constexpr std::size_t kInstallPathBufferSize = 260;
+
+// Reads "Install_Path" of the game's key (also under Software\Wow6432Node\) from the
+// text of a Wine system.reg file. Unescapes \\ and \" and takes plain and str(2):
+// values. nullopt when the key or value is missing or the value is too long.
+[[nodiscard]] std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemRegText);
+
+// Maps a Windows path ("C:\Games\Civ3") into a Wine prefix through its dosdevices
+// drive links, matching components case-insensitively where the exact case is absent.
+[[nodiscard]] std::optional<std::filesystem::path> mapWindowsPath(const std::filesystem::path& winePrefix,
+                                                                  std::string_view windowsPath);
+
+// The entry of dir whose name equals name, exactly or else ignoring ASCII case.
+[[nodiscard]] std::optional<std::filesystem::path> findEntryIgnoringCase(const std::filesystem::path& dir,
+                                                                         std::string_view name);
+
+// The lookup in the order above; nullopt when none yields a folder.
+[[nodiscard]] std::optional<std::filesystem::path> findGameInstallFolder();
+
+using InstallFolderFinder = std::function<std::optional<std::filesystem::path>()>;
+
+} // namespace marrow

@@ -1,0 +1,304 @@
+#include "CMarrowDoc.h"
+
+#include "ByteOrder.h"
+#include "FileError.h"
+#include "ImageFile.h"
+#include "MessageSink.h"
+#include "records/CivRows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marrow {
+
+CMarrowDoc::CMarrowDoc() = default;
+CMarrowDoc::~CMarrowDoc() = default;
+
+void CMarrowDoc::ResetLoadParameters()
+{
+    LeadSlotCount = kLeadSlotCount;
+    FormatVersion = 0;
+    ContCount = 0;
+    StartYear = 0;
+    RetirementYear = 0;
+}
+
+void CMarrowDoc::DeleteContents()
+{
+    Rpls.Clear();
+    Faxx.Clear();
+    Tutr.Clear();
+    Hist.Clear();
+    PalvList.clear();
+    CityList.clear();
+    UnitList.clear();
+    ClnyList.clear();
+    ContList.clear();
+    TileList.clear();
+    WrldList.clear();
+    LeadSlots.clear();
+    GoodWords.clear();
+    PalvPrefixWords.clear();
+    Cnsl.Clear();
+    Game.Clear();
+    Bic.Clear();
+    FileHeader.fill(0);
+    loss_ = {};
+}
+
+void CMarrowDoc::SetModifiedFlag(bool modified)
+{
+    if (modified_ == modified)
+        return;
+    modified_ = modified;
+    if (modifiedCallback_)
+        modifiedCallback_(modified_);
+}
+
+int CMarrowDoc::LeadCount() const
+{
+    return static_cast<int>(std::count_if(LeadSlots.begin(), LeadSlots.end(), [](const auto& slot) { return slot != nullptr; }));
+}
+
+namespace {
+
+// Walks the image and remembers what the scan could not keep.
+class Scan {
+public:
+    explicit Scan(Image image) noexcept : image_(image) {}
+
+    [[nodiscard]] bool hasTagAt(std::size_t cursor) const noexcept { return cursor + 4 <= image_.size(); }
+    [[nodiscard]] std::uint32_t wordAt(std::size_t cursor) const noexcept
+    {
+        return le::load32(image_.data() + cursor);
+    }
+
+    // A byte that no record took.
+    void stepOver(std::size_t& cursor) noexcept
+    {
+        ++cursor;
+        ++droppedBytes;
+    }
+    void discard(std::size_t& cursor) noexcept
+    {
+        ++discardedRecords;
+        stepOver(cursor);
+    }
+    void take(std::size_t& cursor, std::int32_t result) noexcept
+    {
+        cursor += static_cast<std::size_t>(result);
+        lastTakenEnd = cursor;
+    }
+    // The loose words before the first PALV were stepped over; they are kept after all.
+    void recoverLooseBytes(std::size_t from, std::size_t to) noexcept
+    {
+        const std::size_t start = std::max(from, lastTakenEnd);
+        if (to > start)
+            droppedBytes -= std::min<std::uint64_t>(droppedBytes, to - start);
+    }
+
+    std::uint64_t droppedBytes = 0;
+    std::uint64_t discardedRecords = 0;
+    std::size_t lastTakenEnd = 10;
+
+private:
+    Image image_;
+};
+
+// Loads a listed record at the cursor: kept and taken on success, discarded otherwise.
+template <typename Record>
+void loadListed(std::vector<std::unique_ptr<Record>>& list, Image image, Scan& scan, std::size_t& cursor,
+                MessageSink& sink)
+{
+    auto record = std::make_unique<Record>();
+    const std::int32_t result = record->Load(image, cursor, sink);
+    if (result > 0) {
+        list.push_back(std::move(record));
+        scan.take(cursor, result);
+    } else {
+        scan.discard(cursor);
+    }
+}
+
+// Single members advance by their result. No section is shorter than 8 bytes, so a
+// result of 1 or less is a refusal, after which the scan moves on by one byte.
+void advanceMember(Scan& scan, std::size_t& cursor, std::int32_t result)
+{
+    if (result > 1)
+        scan.take(cursor, result);
+    else
+        scan.discard(cursor);
+}
+
+} // namespace
+
+bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
+{
+    loss_ = {};
+    // The header test sees zeros beyond a file shorter than the header.
+    std::array<std::uint8_t, 10> header{};
+    std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
+    if (std::memcmp(header.data(), "CIV3", 5) != 0)
+        return false;
+
+    ResetLoadParameters();
+    LeadSlots.clear();
+    LeadSlots.resize(static_cast<std::size_t>(LeadSlotCount));
+    PalvPrefixWords.assign(kPalvPrefixWordCount, 0);
+    FileHeader = header;
+    FormatVersion = FileHeader[6];
+
+    Scan scan(image);
+    std::size_t cursor = 10;
+    std::size_t nextLeadSlot = 0;
+    bool firstPalv = true;
+    bool ended = false;
+    const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
+
+    while (!ended && scan.hasTagAt(cursor)) {
+        switch (scan.wordAt(cursor)) {
+        case tag::BIC_: {
+            const std::int32_t result = Bic.Load(image, cursor, sink, finder);
+            TechCount = Bic.GetTechCount();
+            BldgCount = Bic.GetBldgCount();
+            PrtoCount = Bic.GetPrtoCount();
+            GoodCount = Bic.GetGoodCount();
+            RuleWord = Bic.GetRuleWord();
+            GoodWords.assign(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
+            advanceMember(scan, cursor, result);
+            break;
+        }
+        case tag::GAME: {
+            const std::int32_t result = Game.Load(image, cursor, TechCount, BldgCount, PrtoCount, sink);
+            ContCount = Game.GetContCount();
+            advanceMember(scan, cursor, result);
+            break;
+        }
+        case tag::CNSL:
+            advanceMember(scan, cursor, Cnsl.Load(image, cursor, sink));
+            break;
+        case tag::TUTR:
+            advanceMember(scan, cursor, Tutr.Load(image, cursor, sink));
+            break;
+        case tag::FAXX:
+            advanceMember(scan, cursor, Faxx.Load(image, cursor, sink));
+            break;
+        case tag::HIST:
+            advanceMember(scan, cursor, Hist.Load(image, cursor, sink));
+            break;
+        case tag::RPLS: {
+            const std::int32_t result = Rpls.Load(image, cursor, sink);
+            scan.discardedRecords += static_cast<std::uint64_t>(Rpls.discardedEntries());
+            advanceMember(scan, cursor, result);
+            // Nothing after the replay section is examined.
+            ended = true;
+            break;
+        }
+        case tag::LEAD: {
+            auto lead = std::make_unique<CLEAD>();
+            const std::int32_t result = nextLeadSlot < LeadSlots.size()
+                ? lead->Load(image, cursor, FormatVersion, LeadSlotCount, BldgCount, PrtoCount, RuleWord, GoodCount, sink)
+                : 0;
+            if (result > 0) {
+                LeadSlots[nextLeadSlot++] = std::move(lead);
+                scan.take(cursor, result);
+            } else {
+                if (nextLeadSlot >= LeadSlots.size())
+                    sink.report("LEAD load error");
+                scan.discard(cursor);
+            }
+            break;
+        }
+        case tag::WRLD:
+            loadListed(WrldList, image, scan, cursor, sink);
+            break;
+        case tag::TILE:
+            loadListed(TileList, image, scan, cursor, sink);
+            break;
+        case tag::UNIT:
+            loadListed(UnitList, image, scan, cursor, sink);
+            break;
+        case tag::CLNY:
+            loadListed(ClnyList, image, scan, cursor, sink);
+            break;
+        case tag::CONT: {
+            const std::size_t before = ContList.size();
+            loadListed(ContList, image, scan, cursor, sink);
+            const bool loaded = ContList.size() > before;
+            if (loaded && ContCount > 0 && ContList.size() == static_cast<std::size_t>(ContCount) && GoodCount > 0) {
+                ByteReader reader(image, cursor);
+                std::vector<std::uint32_t> words;
+                reader.words32(words, static_cast<std::size_t>(GoodCount));
+                if (reader.ok()) {
+                    GoodWords = std::move(words);
+                    scan.take(cursor, static_cast<std::int32_t>(4 * static_cast<std::size_t>(GoodCount)));
+                }
+            }
+            break;
+        }
+        case tag::PALV: {
+            if (firstPalv) {
+                firstPalv = false;
+                readPalvPrefix(image, cursor);
+                scan.recoverLooseBytes(cursor >= 264 ? cursor - 264 : 0, cursor);
+            }
+            loadListed(PalvList, image, scan, cursor, sink);
+            break;
+        }
+        case tag::CITY: {
+            auto city = std::make_unique<CCITYGROUP>();
+            const std::int32_t result = city->Load(image, cursor, sink);
+            if (result > 0) {
+                scan.discardedRecords += static_cast<std::uint64_t>(city->failedParts());
+                CityList.push_back(std::move(city));
+                scan.take(cursor, result);
+            } else {
+                scan.discard(cursor);
+            }
+            break;
+        }
+        default:
+            scan.stepOver(cursor);
+            break;
+        }
+    }
+    // What the scan never examined: the last bytes, or everything after the replay section.
+    if (cursor < image.size())
+        scan.droppedBytes += image.size() - cursor;
+
+    loss_.droppedBytes = scan.droppedBytes;
+    loss_.discardedRecords = scan.discardedRecords;
+    return true;
+}
+
+void CMarrowDoc::readPalvPrefix(Image image, std::size_t cursor)
+{
+    // 66 words end right before the first PALV: 64 prefix words, StartYear, RetirementYear.
+    // Words that would lie before the image's start read as zero.
+    const auto wordBefore = [&](std::size_t distance) -> std::uint32_t {
+        if (cursor < distance)
+            return 0;
+        return le::load32(image.data() + cursor - distance);
+    };
+    for (std::size_t i = 0; i < kPalvPrefixWordCount; ++i)
+        PalvPrefixWords[i] = wordBefore(264 - 4 * i);
+    StartYear = static_cast<std::int32_t>(wordBefore(8));
+    RetirementYear = static_cast<std::int32_t>(wordBefore(4));
+}
+
+bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
+{
+    DeleteContents();
+    LoadSucceeded = false;
+    FileImage image = readFileImage(path);
+    compressed_ = image.compressed;
+    LoadSucceeded = ReadSaveFile(image.bytes, sink);
+    if (!LoadSucceeded) {
+        DeleteContents();
+        sink.report(kInvalidSaveMessage);
+    }
+    SetModifiedFlag(false);
+    return LoadSucceeded;
+}
+
+} // namespace marrow

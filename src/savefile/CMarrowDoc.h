@@ -1,0 +1,140 @@
+#pragma once
+// One save file held in memory as section records and a few loose values.
+
+#include "ByteReader.h"
+#include "SectionRecords.h"
+#include "records/CCITYGROUP.h"
+#include "records/CGAME.h"
+#include "records/CHIST.h"
+#include "records/CLEAD.h"
+#include "rules/CBIC_.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace marrow {
+
+class MessageSink;
+class Output;
+struct CVCI;
+
+// What the last load could not keep: bytes no record or loose value took, and records
+// that were discarded after a failed load.
+struct LoadLoss {
+    std::uint64_t droppedBytes = 0;
+    std::uint64_t discardedRecords = 0;
+};
+
+class CMarrowDoc {
+public:
+    static constexpr std::int32_t kLeadSlotCount = 32;
+    static constexpr std::size_t kPalvPrefixWordCount = 64;
+    static constexpr const char* kInvalidSaveMessage = "ERROR: Invalid .SAV File";
+
+    CMarrowDoc();
+    ~CMarrowDoc();
+    CMarrowDoc(const CMarrowDoc&) = delete;
+    CMarrowDoc& operator=(const CMarrowDoc&) = delete;
+
+    // --- Fields, in the order of the file they come from -------------------------------
+    bool LoadSucceeded = false;
+    std::array<std::uint8_t, 10> FileHeader{};
+    std::uint8_t FormatVersion = 0;
+    std::int32_t TechCount = 0;
+    std::int32_t BldgCount = 0;
+    std::int32_t PrtoCount = 0;
+    std::int32_t GoodCount = 0;
+    std::int32_t LeadSlotCount = kLeadSlotCount;
+    std::int32_t RuleWord = 0;
+    std::int32_t ContCount = 0;
+    std::int32_t StartYear = 0;
+    std::int32_t RetirementYear = 0;
+    std::vector<std::uint32_t> PalvPrefixWords;
+    std::vector<std::uint32_t> GoodWords;
+
+    CBIC_ Bic;
+    CGAME Game;
+    CCNSL Cnsl;
+    CHIST Hist;
+    CTUTR Tutr;
+    CFAXX Faxx;
+    CRPLS Rpls;
+    std::vector<std::unique_ptr<CLEAD>> LeadSlots;
+    std::vector<std::unique_ptr<CWRLD>> WrldList;
+    std::vector<std::unique_ptr<CTILE>> TileList;
+    std::vector<std::unique_ptr<CCONT>> ContList;
+    std::vector<std::unique_ptr<CUNIT>> UnitList;
+    std::vector<std::unique_ptr<CCITYGROUP>> CityList;
+    std::vector<std::unique_ptr<CCLNY>> ClnyList;
+    std::vector<std::unique_ptr<CPALV>> PalvList;
+
+    // --- Reading -----------------------------------------------------------------------
+    // Scans an image into records. false: the header is not "CIV3" and a zero byte.
+    [[nodiscard]] bool ReadSaveFile(Image image, MessageSink& sink);
+    void ResetLoadParameters();
+    void DeleteContents();
+    // Reads the file whole and scans it. Throws FileError when the file cannot be read;
+    // reports "ERROR: Invalid .SAV File" to the sink and returns false for a refused
+    // file. The document is emptied first either way.
+    [[nodiscard]] bool OpenFile(const std::filesystem::path& path, MessageSink& sink);
+    [[nodiscard]] const LoadLoss& GetLoadLoss() const noexcept { return loss_; }
+    // Whether the file was stored compressed (then it is written back compressed).
+    [[nodiscard]] bool WasCompressed() const noexcept { return compressed_; }
+    void SetCompressed(bool compressed) noexcept { compressed_ = compressed; }
+
+    // Where the game's installation is looked for when the save's rules are header-only.
+    void SetInstallFolderFinder(InstallFolderFinder finder) { installFinder_ = std::move(finder); }
+
+    // --- Writing -----------------------------------------------------------------------
+    // Writes the header, every record and the loose values in the file's fixed order.
+    // Throws FileError from the output.
+    void WriteSaveFile(Output& out) const;
+
+    // --- The modified flag (only the document sets it) --------------------------------
+    [[nodiscard]] bool IsModified() const noexcept { return modified_; }
+    void SetModifiedFlag(bool modified = true);
+    // Called whenever the flag changes; the app relays it as a Qt signal.
+    void SetModifiedCallback(std::function<void(bool)> callback) { modifiedCallback_ = std::move(callback); }
+
+    // --- Values the form edits -------------------------------------------------------
+    [[nodiscard]] std::int32_t GetCurrentTurn() const { return Game.GetCurrentTurn(); }
+    [[nodiscard]] std::int32_t GetCurrentYear() const { return Game.GetCurrentYear(); }
+    [[nodiscard]] std::uint32_t GetVictoryFlags() const { return Game.GetVictoryFlags(); }
+    void SetVictoryFlags(std::uint32_t flags) { Game.SetVictoryFlags(flags); }
+    [[nodiscard]] bool IsMulti() const { return Game.IsMulti(); }
+    void SetMulti(bool on) { Game.SetMulti(on); }
+    void SetRandomSeed(std::uint32_t seed) { Game.SetRandomSeed(seed); }
+    [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const;
+    [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const;
+
+    // Exchanges two player slots and every owner field, mask and per-player entry that
+    // names them. No-op for a slot with itself; false (nothing changed) for a slot
+    // outside 0..31 or one that holds no record.
+    bool ExchangePlayerSlots(int a, int b);
+
+    // The form's civilisation rows: one per live LEAD record, in slot order.
+    std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
+    void ApplyCivRows(std::vector<CVCI>& rows);
+    // Slot of the human player's civilisation (the second live record) as FillCivRows
+    // last found it; -1 before that or with fewer than two live records.
+    [[nodiscard]] std::int32_t HumanSlot() const noexcept { return humanSlot_; }
+
+    // Counts of the records as loaded, for reports.
+    [[nodiscard]] int LeadCount() const;
+
+private:
+    void readPalvPrefix(Image image, std::size_t cursor);
+
+    std::function<void(bool)> modifiedCallback_;
+    mutable std::int32_t humanSlot_ = -1;  // set by FillCivRows, which is const for the form
+    InstallFolderFinder installFinder_;
+    LoadLoss loss_;
+    bool modified_ = false;
+    bool compressed_ = false;
+};
+
+} // namespace marrow

@@ -1,0 +1,70 @@
+#include "ImageFile.h"
+
+#include "FileError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marrow {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+FileImage readFileImage(const std::filesystem::path& path)
+{
+    // O_NONBLOCK so that opening a FIFO or a device never waits for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        throw FileError::fromErrno(errno, path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw FileError::fromErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw FileError(FileFailure::NotARegularFile, S_ISDIR(info.st_mode) ? EISDIR : 0, path);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > kMaxImageSize)
+        throw FileError(FileFailure::TooLarge, EFBIG, path);
+
+    FileImage image;
+    try {
+        image.bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
+    }
+    std::size_t got = 0;
+    while (got < image.bytes.size()) {
+        const ssize_t n = ::read(fd.get(), image.bytes.data() + got, image.bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError::fromErrno(errno, path);
+        }
+        if (n == 0)
+            break;  // the file shrank meanwhile: keep what was read
+        got += static_cast<std::size_t>(n);
+    }
+    image.bytes.resize(got);
+    return image;
+}
+
+} // namespace marrow

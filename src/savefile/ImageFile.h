@@ -1,0 +1,22 @@
+#pragma once
+// Reads a whole file into one buffer: the file image of a save, or the default rules
+// file. Refuses anything but a regular file, and a file larger than a signed 32-bit
+// count can address, before allocating for it.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace marrow {
+
+inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
+
+struct FileImage {
+    std::vector<std::uint8_t> bytes;
+    bool compressed = false;  // the file held a compressed stream that was expanded
+};
+
+// Throws FileError (not found, access denied, not a regular file, too large, ...).
+[[nodiscard]] FileImage readFileImage(const std::filesystem::path& path);
+
+} // namespace marrow

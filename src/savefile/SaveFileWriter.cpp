@@ -1,0 +1,44 @@
+#include "CMarrowDoc.h"
+#include "Output.h"
+
+namespace marrow {
+
+void CMarrowDoc::WriteSaveFile(Output& out) const
+{
+    out.write(FileHeader);
+    Bic.Save(out);
+    Game.Save(out, TechCount, BldgCount, PrtoCount);
+    Cnsl.Save(out);
+    for (const auto& lead : LeadSlots)
+        if (lead)
+            lead->Save(out, FormatVersion, LeadSlotCount, BldgCount, PrtoCount, RuleWord, GoodCount);
+    for (const auto& record : WrldList)
+        record->Save(out);
+    for (const auto& record : TileList)
+        record->Save(out);
+    for (const auto& record : ContList)
+        record->Save(out);
+    // GoodCount words always stand after the CONT sections, zeros where none were read.
+    std::vector<std::uint32_t> goodWords(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
+    std::copy_n(GoodWords.begin(), std::min(GoodWords.size(), goodWords.size()), goodWords.begin());
+    out.writeWords32(goodWords);
+    for (const auto& record : UnitList)
+        record->Save(out);
+    for (const auto& city : CityList)
+        city->Save(out);
+    for (const auto& record : ClnyList)
+        record->Save(out);
+    std::vector<std::uint32_t> prefix(kPalvPrefixWordCount, 0);
+    std::copy_n(PalvPrefixWords.begin(), std::min(PalvPrefixWords.size(), prefix.size()), prefix.begin());
+    out.writeWords32(prefix);
+    out.writeI32(StartYear);
+    out.writeI32(RetirementYear);
+    for (const auto& record : PalvList)
+        record->Save(out);
+    Hist.Save(out);
+    Tutr.Save(out);
+    Faxx.Save(out);
+    Rpls.Save(out);
+}
+
+} // namespace marrow

@@ -1,0 +1,265 @@
+#include "SectionRecords.h"
+
+#include "ByteOrder.h"
+#include "MessageSink.h"
+#include "Output.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace marrow {
+
+namespace {
+
+constexpr std::size_t kFrameSize = 8;
+constexpr std::size_t kMinimumRpleSize = kFrameSize + 1;   // frame and the text's zero byte
+constexpr std::size_t kMinimumRpltSize = kFrameSize + 4;   // frame and the count
+constexpr std::size_t kMaxResult = std::numeric_limits<std::int32_t>::max();
+
+// True when the 32-bit word at the reader's position is the tag (and fits).
+bool tagMatches(const ByteReader& reader, std::uint32_t tag)
+{
+    const auto bytes = reader.peek(4);
+    return !bytes.empty() && le::load32(bytes.data()) == tag;
+}
+
+// Reads a frame (tag already checked) and its body; false when either runs past the image.
+bool readFrame(ByteReader& reader, std::uint32_t& length, std::vector<std::uint8_t>& data)
+{
+    reader.skip(4);
+    const std::uint32_t l = reader.u32();
+    if (!reader.ok() || !reader.fits(l, 1) || reader.offset() + l > kMaxResult)
+        return false;
+    reader.bytes(data, l);
+    length = l;
+    return reader.ok();
+}
+
+} // namespace
+
+std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t absent)
+{
+    const auto value = le::read32(data, offset);
+    return value ? static_cast<std::int32_t>(*value) : absent;
+}
+
+void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t value)
+{
+    (void)le::write32(data, offset, static_cast<std::uint32_t>(value));
+}
+
+// --- Plain records -------------------------------------------------------------------
+
+std::int32_t CSectionRecord::fail(MessageSink& sink)
+{
+    Clear();
+    sink.report(message_);
+    return mismatchResult_;
+}
+
+std::int32_t CSectionRecord::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    ByteReader reader(image, at);
+    if (!tagMatches(reader, Tag))
+        return fail(sink);
+    if (!readFrame(reader, Length, Data))
+        return fail(sink);
+    return static_cast<std::int32_t>(kFrameSize + Length);
+}
+
+void CSectionRecord::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeU32(Length);
+    out.write(Data);
+}
+
+void CSectionRecord::Clear()
+{
+    Data.clear();
+    Data.shrink_to_fit();
+    Length = 0;
+}
+
+// --- RPLE ------------------------------------------------------------------------------
+
+std::int32_t CRPLE::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    ByteReader reader(image, at);
+    const auto failed = [&] {
+        Clear();
+        sink.report("RPLE load error");
+        return 0;
+    };
+    if (!tagMatches(reader, Tag) || !readFrame(reader, Length, Data))
+        return failed();
+    // The text must end with its zero byte inside the image.
+    const auto rest = image.subspan(reader.offset());
+    const void* zero = rest.empty() ? nullptr : std::memchr(rest.data(), 0, rest.size());
+    if (zero == nullptr)
+        return failed();
+    const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - rest.data());
+    if (reader.offset() + n + 1 > kMaxResult)
+        return failed();
+    Text.assign(reinterpret_cast<const char*>(rest.data()), n);
+    return static_cast<std::int32_t>(kFrameSize + Length + n + 1);
+}
+
+void CRPLE::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeU32(Length);
+    out.write(Data);
+    out.write(std::span(reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()));
+    out.writeU8(0);
+}
+
+void CRPLE::Clear()
+{
+    Text.clear();
+    Data.clear();
+    Length = 0;
+}
+
+// --- RPLT and RPLS ---------------------------------------------------------------------
+
+namespace {
+
+// Loads count entries back to back from position at; a failed entry is dropped and the
+// position moves on by one byte. Returns the bytes taken, or nullopt when the count
+// cannot fit in what remains.
+template <typename Entry>
+std::optional<std::size_t> loadEntries(Image image, std::size_t at, std::int32_t count, std::size_t minimumEntrySize,
+                                       std::vector<std::unique_ptr<Entry>>& entries, int& discarded,
+                                       MessageSink& sink)
+{
+    entries.clear();
+    discarded = 0;
+    if (count <= 0)
+        return std::size_t{0};
+    const std::size_t remaining = at <= image.size() ? image.size() - at : 0;
+    if (std::size_t(count) > remaining / minimumEntrySize)
+        return std::nullopt;
+    entries.resize(static_cast<std::size_t>(count));
+    std::size_t position = at;
+    for (auto& slot : entries) {
+        auto entry = std::make_unique<Entry>();
+        const std::int32_t result = entry->Load(image, position, sink);
+        if (result > 0) {
+            slot = std::move(entry);
+            position += static_cast<std::size_t>(result);
+        } else {
+            ++discarded;
+            position += 1;
+        }
+    }
+    return position - at;
+}
+
+// A slot whose entry failed is not written, so the count written is the number of
+// entries held; otherwise the count as read (a negative count round-trips).
+template <typename Entry>
+std::int32_t countToWrite(std::int32_t count, const std::vector<std::unique_ptr<Entry>>& entries)
+{
+    std::int32_t held = 0;
+    for (const auto& e : entries)
+        held += e ? 1 : 0;
+    return held == static_cast<std::int32_t>(entries.size()) ? count : held;
+}
+
+} // namespace
+
+std::int32_t CRPLT::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    ByteReader reader(image, at);
+    const auto failed = [&] {
+        Clear();
+        sink.report("RPLT load error");
+        return 0;
+    };
+    if (!tagMatches(reader, Tag) || !readFrame(reader, Length, Data))
+        return failed();
+    const std::int32_t count = reader.i32();
+    if (!reader.ok())
+        return failed();
+    const auto taken = loadEntries(image, reader.offset(), count, kMinimumRpleSize, Entries, discarded_, sink);
+    const std::size_t total = kFrameSize + Length + 4 + taken.value_or(0);
+    if (!taken || total > kMaxResult)
+        return failed();
+    Count = count;
+    return static_cast<std::int32_t>(total);
+}
+
+void CRPLT::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeU32(Length);
+    out.write(Data);
+    out.writeI32(countToWrite(Count, Entries));
+    for (const auto& entry : Entries)
+        if (entry)
+            entry->Save(out);
+}
+
+void CRPLT::Clear()
+{
+    Entries.clear();
+    Count = 0;
+    Data.clear();
+    Length = 0;
+    discarded_ = 0;
+}
+
+std::int32_t CRPLS::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    ByteReader reader(image, at);
+    const auto failed = [&] {
+        Clear();
+        sink.report("RPLS load error");
+        return 1;
+    };
+    if (!tagMatches(reader, Tag))
+        return failed();
+    reader.skip(4);
+    const std::int32_t count = reader.i32();
+    if (!reader.ok())
+        return failed();
+    const auto taken = loadEntries(image, reader.offset(), count, kMinimumRpltSize, Entries, discarded_, sink);
+    const std::size_t total = 8 + taken.value_or(0);
+    if (!taken || total > kMaxResult)
+        return failed();
+    Count = count;
+    return static_cast<std::int32_t>(total);
+}
+
+void CRPLS::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeI32(countToWrite(Count, Entries));
+    for (const auto& entry : Entries)
+        if (entry)
+            entry->Save(out);
+}
+
+void CRPLS::Clear()
+{
+    Entries.clear();
+    Count = 0;
+    discarded_ = 0;
+}
+
+int CRPLS::discardedEntries() const noexcept
+{
+    int total = discarded_;
+    for (const auto& entry : Entries)
+        if (entry)
+            total += entry->discardedEntries();
+    return total;
+}
+
+} // namespace marrow

@@ -1,0 +1,194 @@
+// The reader's scan and the writer's fixed order, through whole documents.
+
+#include "support/DocTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace marrow {
+namespace {
+
+using namespace test;
+
+TEST(ReaderTest, RefusesAnythingButCiv3AndAZeroByte)
+{
+    const std::vector<std::pair<ByteVector, bool>> cases = {
+        {{}, false},
+        {{'C', 'I', 'V'}, false},
+        {{'C', 'I', 'V', '3', 'x'}, false},
+        {{'c', 'I', 'V', '3', 0}, false},
+        {{'C', 'I', 'V', '3'}, true},  // zeros beyond the file count as the terminator
+        {{'C', 'I', 'V', '3', 0, 1, 2}, true},
+    };
+    for (const auto& [bytes, accepted] : cases) {
+        CollectingSink sink;
+        bool ok = false;
+        const auto doc = loadSave(bytes, sink, &ok);
+        EXPECT_EQ(ok, accepted) << bytes.size();
+    }
+    CollectingSink sink;
+    const auto doc = loadSave({'C', 'I', 'V', '3'}, sink);
+    const std::array<std::uint8_t, 10> header = {'C', 'I', 'V', '3', 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(doc->FileHeader, header);
+    EXPECT_EQ(doc->LeadCount(), 0);
+}
+
+TEST(ReaderTest, StandardSaveLoadsEveryRecord)
+{
+    CollectingSink sink;
+    const auto doc = loadSave(buildSave(standardSave()), sink);
+    EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
+    EXPECT_EQ(doc->FormatVersion, 16);
+    EXPECT_EQ(doc->TechCount, 3);
+    EXPECT_EQ(doc->LeadCount(), 9);
+    EXPECT_EQ(doc->TileList.size(), 5u);
+    EXPECT_EQ(doc->ContList.size(), 2u);
+    EXPECT_EQ(doc->UnitList.size(), 3u);
+    EXPECT_EQ(doc->CityList.size(), 3u);
+    EXPECT_EQ(doc->ClnyList.size(), 2u);
+    EXPECT_EQ(doc->PalvList.size(), 2u);
+    EXPECT_EQ(doc->StartYear, -4000);
+    EXPECT_EQ(doc->RetirementYear, 2050);
+    EXPECT_EQ(doc->GoodWords, std::vector<std::uint32_t>{0x11});
+    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, 0u);
+    EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 0u);
+}
+
+TEST(ReaderTest, UnknownBytesAndEverythingAfterTheReplaySectionAreDropped)
+{
+    ByteVector save = buildSave(standardSave());
+    const ByteVector clean = save;
+    // Unknown bytes (that even hold a tag the reader does not know) right after the header.
+    const ByteVector junk = {'D', 'A', 'T', 'E', 1, 2, 3};
+    save.insert(save.begin() + 10, junk.begin(), junk.end());
+    const ByteVector trailer = {'T', 'I', 'L', 'E', 0, 0, 0, 0, 9};
+    save.insert(save.end(), trailer.begin(), trailer.end());
+    CollectingSink sink;
+    const auto doc = loadSave(save, sink);
+    EXPECT_EQ(writeSave(*doc), clean);
+    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, junk.size() + trailer.size());
+}
+
+TEST(ReaderTest, ThirtyThirdLeadIsDiscarded)
+{
+    SaveSpec spec = standardSave();
+    while (spec.leads.size() < 33) {
+        LeadSpec lead;
+        lead.playerNumber = static_cast<std::int32_t>(spec.leads.size());
+        lead.live = false;
+        spec.leads.push_back(lead);
+    }
+    CollectingSink sink;
+    const auto doc = loadSave(buildSave(spec), sink);
+    EXPECT_EQ(doc->LeadCount(), 32);
+    EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 1u);
+    ASSERT_FALSE(sink.messages.empty());
+    EXPECT_EQ(sink.messages.front(), "LEAD load error");
+}
+
+TEST(ReaderTest, GoodWordsStayZeroWhenContCountIsZero)
+{
+    SaveSpec spec = standardSave();
+    spec.game->contCount = 0;
+    CollectingSink sink;
+    const auto doc = loadSave(buildSave(spec), sink);
+    EXPECT_EQ(doc->GoodWords, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(writeSave(*doc), buildSave(spec));
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::function<void(SaveSpec&)> vary;
+};
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, OpenAndSaveIsByteForByte)
+{
+    SaveSpec spec = standardSave();
+    GetParam().vary(spec);
+    const ByteVector save = buildSave(spec);
+    CollectingSink sink;
+    const auto doc = loadSave(save, sink);
+    EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
+    const ByteVector written = writeSave(*doc);
+    ASSERT_EQ(written.size(), save.size());
+    EXPECT_TRUE(written == save) << "first difference at "
+                                 << (std::mismatch(written.begin(), written.end(), save.begin()).first - written.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, RoundTripTest,
+    testing::Values(RoundTripCase{"Standard", [](SaveSpec&) {}},
+                    RoundTripCase{"FormatVersion15", [](SaveSpec& s) { s.formatVersion = 15; }},
+                    RoundTripCase{"FormatVersion24", [](SaveSpec& s) { s.formatVersion = 24; }},
+                    RoundTripCase{"AllDead", [](SaveSpec& s) { for (auto& l : s.leads) l.live = false; }},
+                    RoundTripCase{"NoSeries", [](SaveSpec& s) { for (auto& l : s.leads) l.seriesCount = 0; }},
+                    RoundTripCase{"EmptyLists",
+                                  [](SaveSpec& s) {
+                                      s.leads.clear();
+                                      s.tiles.clear();
+                                      s.units.clear();
+                                      s.cities.clear();
+                                      s.clnys.clear();
+                                      s.wrlds = 0;
+                                      s.palvs = 0;
+                                      s.startYear = 0;
+                                      s.retirementYear = 0;
+                                  }},
+                    RoundTripCase{"EmptyRulesTables",
+                                  [](SaveSpec& s) {
+                                      s.rules.techs = s.rules.bldgs = s.rules.prtos = s.rules.goods = 0;
+                                      s.rules.ruleWord = 0;
+                                  }},
+                    RoundTripCase{"NestedReplays", [](SaveSpec& s) { s.rpls = RplsSpec{{{"a", "b", ""}, {}, {"ccc"}}}; }},
+                    RoundTripCase{"HistoryOfEverySize", [](SaveSpec& s) { s.histCounts = {0, 1, 3, -5, 17}; }},
+                    RoundTripCase{"EmptyMembers",
+                                  [](SaveSpec& s) {
+                                      s.tutr = s.cnsl = s.faxx = false;
+                                      s.histCounts = {};
+                                      s.rpls.reset();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriterTest, SectionsComeOutInTheFixedOrder)
+{
+    // Swap the UNIT and TILE runs: the writer puts TILE back before UNIT.
+    SaveSpec spec = standardSave();
+    spec.units = {unitSection(1)};
+    spec.tiles = {tileOwnerSection(2)};
+    const ByteVector canonical = buildSave(spec);
+    ByteVector shuffled = canonical;
+    const ByteVector unit = unitSection(1);
+    const ByteVector tile = tileOwnerSection(2);
+    const auto unitAt = std::search(shuffled.begin(), shuffled.end(), unit.begin(), unit.end());
+    ASSERT_NE(unitAt, shuffled.end());
+    shuffled.erase(unitAt, unitAt + static_cast<std::ptrdiff_t>(unit.size()));
+    const auto tileAt = std::search(shuffled.begin(), shuffled.end(), tile.begin(), tile.end());
+    ASSERT_NE(tileAt, shuffled.end());
+    shuffled.insert(tileAt, unit.begin(), unit.end());
+    ASSERT_NE(shuffled, canonical);
+    CollectingSink sink;
+    EXPECT_EQ(writeSave(*loadSave(shuffled, sink)), canonical);
+}
+
+TEST(WriterTest, MissingMembersAreWrittenEmptyAndLooseValuesAsZeros)
+{
+    // Only a header: every member section comes out empty, with 264 loose bytes.
+    CollectingSink sink;
+    const auto doc = loadSave({'C', 'I', 'V', '3', 0, 0, 16, 0, 0, 0}, sink);
+    doc->RetirementYear = 1999;
+    Bytes expected;
+    expected.raw(ByteVector{'C', 'I', 'V', '3', 0, 0, 16, 0, 0, 0});
+    expected.tag("BIC ").u32(0).u32(0);
+    expected.tag("GAME").u32(0);
+    expected.tag("CNSL").u32(0);
+    expected.zeros(256).i32(0).i32(1999);
+    expected.tag("HIST").u32(0).u32(0);
+    expected.tag("TUTR").u32(0).tag("FAXX").u32(0).tag("RPLS").u32(0);
+    EXPECT_EQ(writeSave(*doc), expected.data);
+}
+
+} // namespace
+} // namespace marrow

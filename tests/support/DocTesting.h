@@ -1,0 +1,19 @@
+#pragma once
+// Loading and writing whole documents in tests, without touching the game's installation.
+
+#include "SaveBuilder.h"
+#include "savefile/CMarrowDoc.h"
+#include "savefile/MessageSink.h"
+#include "savefile/Output.h"
+
+#include <memory>
+
+namespace marrow::test {
+
+// A document whose lookup of the game's folder finds nothing.
+[[nodiscard]] std::unique_ptr<CMarrowDoc> isolatedDocument();
+// Reads bytes as a save; the result tells whether the header passed.
+[[nodiscard]] std::unique_ptr<CMarrowDoc> loadSave(const ByteVector& bytes, CollectingSink& sink, bool* accepted = nullptr);
+[[nodiscard]] ByteVector writeSave(const CMarrowDoc& doc);
+
+} // namespace marrow::test
