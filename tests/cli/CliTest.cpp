@@ -1,0 +1,211 @@
+// marrow-cli as a user runs it: JSON out, messages on stderr, exit codes, and edits
+// that change exactly the bytes they should.
+
+#include "support/SaveBuilder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace marrow::test;
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(MARROW_CLI_PATH, arguments);
+    process.waitForFinished(60000);
+    Run run;
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString file(const QString& name, const ByteVector& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        writeFile(path.toStdString(), bytes);
+        return path;
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(CliTest, InfoReportsTheSave)
+{
+    const Run run = runCli({"info", file("game.sav", buildSave(standardSave()))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(info["formatVersion"].toInt(), 16);
+    EXPECT_EQ(info["turn"].toInt(), 120);
+    EXPECT_EQ(info["year"].toInt(), 450);
+    EXPECT_EQ(info["startYear"].toInt(), -4000);
+    EXPECT_EQ(info["retirement"].toObject()["year"].toInt(), 2050);
+    EXPECT_EQ(info["retirement"].toObject()["turn"].toInt(), 540);
+    const QJsonObject victory = info["victory"].toObject();  // bits 0, 1, 3
+    EXPECT_TRUE(victory["domination"].toBool());
+    EXPECT_TRUE(victory["spaceRace"].toBool());
+    EXPECT_FALSE(victory["diplomatic"].toBool());
+    EXPECT_TRUE(victory["conquest"].toBool());
+    EXPECT_FALSE(victory["cultural"].toBool());
+    EXPECT_FALSE(info["multi"].toBool());
+    const QJsonObject rules = info["rules"].toObject();
+    EXPECT_EQ(rules["source"].toString(), "embedded");
+    EXPECT_EQ(rules["techs"].toInt(), 3);
+    EXPECT_EQ(rules["races"].toArray().size(), 9);
+    const QJsonArray civs = info["civs"].toArray();
+    ASSERT_EQ(civs.size(), 9);
+    EXPECT_EQ(civs[3].toObject()["name"].toString(), "Egyptians");
+    EXPECT_EQ(civs[3].toObject()["gold"].toInt(), 330);
+    EXPECT_FALSE(civs[8].toObject()["live"].toBool());
+    EXPECT_EQ(info["human"].toInt(), 1);
+    EXPECT_EQ(info["sections"].toObject()["CITY"].toInt(), 3);
+    EXPECT_EQ(info["sections"].toObject()["TILE"].toInt(), 5);
+    EXPECT_FALSE(info["compressed"].toBool());
+    EXPECT_EQ(info["droppedBytes"].toInt(), 0);
+    EXPECT_TRUE(info["messages"].toArray().isEmpty());
+}
+
+TEST_F(CliTest, RefusedAndUnreadableFilesExitWithOne)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {file("bad.sav", {'C', 'I', 'V', '4', 0}), "ERROR: Invalid .SAV File"},
+        {file("empty.sav", {}), "ERROR: Invalid .SAV File"},
+        {path("missing.sav"), "not found"},
+        {dir_.path(), "not a regular file"},
+    };
+    for (const auto& [input, message] : cases) {
+        const Run run = runCli({"info", input});
+        EXPECT_EQ(run.exitCode, 1) << input.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(message.toUtf8())) << run.err.toStdString();
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    EXPECT_EQ(runCli({"--help"}).exitCode, 0);
+    EXPECT_TRUE(runCli({"--version"}).out.contains("2.0.0"));
+    EXPECT_EQ(runCli({"edit", "--help"}).exitCode, 0);
+    EXPECT_EQ(runCli({}).exitCode, 2);
+    EXPECT_EQ(runCli({"frobnicate"}).exitCode, 2);
+}
+
+struct EditCase {
+    const char* name;
+    QStringList arguments;
+    std::function<void(SaveSpec&)> expected;
+};
+
+class CliEditTest : public CliTest, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(CliEditTest, ChangesExactlyTheBytesItShould)
+{
+    const QString in = file("in.sav", buildSave(standardSave()));
+    const QString out = path("out.sav");
+    const Run run = runCli(QStringList{"edit", in, "-o", out} + GetParam().arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    SaveSpec spec = standardSave();
+    GetParam().expected(spec);
+    EXPECT_EQ(readFile(out.toStdString()), buildSave(spec));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CliEditTest,
+    testing::Values(
+        EditCase{"NoEdits", {}, [](SaveSpec&) {}},
+        EditCase{"Gold", {"--gold", "3=500"}, [](SaveSpec& s) { s.leads[3].gold2 = 500 - s.leads[3].gold1; }},
+        EditCase{"GoldUnchanged", {"--gold", "3=330"}, [](SaveSpec&) {}},
+        EditCase{"GoldTwice", {"--gold", "2=0", "--gold", "7=99999999"},
+                 [](SaveSpec& s) {
+                     s.leads[2].gold2 = -s.leads[2].gold1;
+                     s.leads[7].gold2 = 99999999 - s.leads[7].gold1;
+                 }},
+        EditCase{"Victory", {"--victory", "conquest=off", "--victory", "cultural=on"},
+                 [](SaveSpec& s) { s.game->victoryWord = (s.game->victoryWord & ~8u) | 16u; }},
+        EditCase{"MultiOn", {"--multi", "on"}, [](SaveSpec& s) { s.game->multiWord |= 0x18; }},
+        EditCase{"RetirementTurn", {"--retirement-turn", "300"}, [](SaveSpec& s) { s.retirementYear = 1550; }},
+        EditCase{"Seed", {"--seed", "4294967295"}, [](SaveSpec& s) { s.game->seed = 0xFFFFFFFF; }},
+        EditCase{"PlayerAlreadyHuman", {"--player", "1"}, [](SaveSpec&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, PlayerMovesTheChosenCivilisationIntoSlotOne)
+{
+    const QString in = file("in.sav", buildSave(standardSave()));
+    ASSERT_EQ(runCli({"edit", in, "-o", in, "--player", "3"}).exitCode, 0);  // OUT may be IN
+    const QJsonObject info = QJsonDocument::fromJson(runCli({"info", in}).out).object();
+    const QJsonArray civs = info["civs"].toArray();
+    EXPECT_EQ(civs[1].toObject()["race"].toInt(), 3);
+    EXPECT_EQ(civs[1].toObject()["player"].toInt(), 1);
+    EXPECT_EQ(civs[3].toObject()["race"].toInt(), 1);
+    EXPECT_EQ(civs[3].toObject()["player"].toInt(), 3);
+}
+
+TEST_F(CliTest, BadArgumentsExitWithTwoAndWriteNothing)
+{
+    const QString in = file("in.sav", buildSave(standardSave()));
+    const QString out = path("out.sav");
+    const std::vector<QStringList> cases = {
+        {"--bogus"},
+        {"--gold", "3=100000000"},
+        {"--gold", "3=-1"},
+        {"--gold", "20=5"},   // empty slot
+        {"--gold", "3"},
+        {"--player", "20"},   // empty slot
+        {"--player", "8"},    // not live
+        {"--victory", "peace=on"},
+        {"--multi", "yes"},
+        {"--retirement-turn", "2501"},
+        {"--seed", "4294967296"},
+        {"--compress", "--no-compress"},
+    };
+    for (const QStringList& arguments : cases) {
+        const Run run = runCli(QStringList{"edit", in, "-o", out} + arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_FALSE(QFile::exists(out)) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST_F(CliTest, UnwritableOutputExitsWithOneAndLeavesNothing)
+{
+    const QString in = file("in.sav", buildSave(standardSave()));
+    const Run run = runCli({"edit", in, "-o", path("no/such/folder/out.sav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("not found")) << run.err.toStdString();
+}
+
+TEST_F(CliTest, TruncatedSavesNeverKillTheProcess)
+{
+    const ByteVector save = buildSave(standardSave());
+    for (std::size_t length = 0; length <= save.size(); length += 487) {
+        const QString input = file("cut.sav", ByteVector(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length)));
+        const Run run = runCli({"info", input});
+        ASSERT_FALSE(run.crashed) << length;
+        ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << length;
+    }
+}
+
+} // namespace
