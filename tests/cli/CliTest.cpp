@@ -20,19 +20,19 @@ namespace {
 
 using namespace marrow::test;
 
-struct Run {
+struct CliRun {
     int exitCode = -1;
     bool crashed = false;
     QByteArray out;
     QByteArray err;
 };
 
-Run runCli(const QStringList& arguments)
+CliRun runCli(const QStringList& arguments)
 {
     QProcess process;
     process.start(MARROW_CLI_PATH, arguments);
     process.waitForFinished(60000);
-    Run run;
+    CliRun run;
     run.crashed = process.exitStatus() != QProcess::NormalExit;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(CliTest, InfoReportsTheSave)
 {
-    const Run run = runCli({"info", file("game.sav", buildSave(standardSave()))});
+    const CliRun run = runCli({"info", file("game.sav", buildSave(standardSave()))});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject info = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(info["formatVersion"].toInt(), 16);
@@ -97,7 +97,7 @@ TEST_F(CliTest, RefusedAndUnreadableFilesExitWithOne)
         {dir_.path(), "not a regular file"},
     };
     for (const auto& [input, message] : cases) {
-        const Run run = runCli({"info", input});
+        const CliRun run = runCli({"info", input});
         EXPECT_EQ(run.exitCode, 1) << input.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(message.toUtf8())) << run.err.toStdString();
@@ -125,7 +125,7 @@ TEST_P(CliEditTest, ChangesExactlyTheBytesItShould)
 {
     const QString in = file("in.sav", buildSave(standardSave()));
     const QString out = path("out.sav");
-    const Run run = runCli(QStringList{"edit", in, "-o", out} + GetParam().arguments);
+    const CliRun run = runCli(QStringList{"edit", in, "-o", out} + GetParam().arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     SaveSpec spec = standardSave();
     GetParam().expected(spec);
@@ -182,7 +182,7 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndWriteNothing)
         {"--compress", "--no-compress"},
     };
     for (const QStringList& arguments : cases) {
-        const Run run = runCli(QStringList{"edit", in, "-o", out} + arguments);
+        const CliRun run = runCli(QStringList{"edit", in, "-o", out} + arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(QFile::exists(out)) << arguments.join(' ').toStdString();
@@ -192,7 +192,7 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndWriteNothing)
 TEST_F(CliTest, UnwritableOutputExitsWithOneAndLeavesNothing)
 {
     const QString in = file("in.sav", buildSave(standardSave()));
-    const Run run = runCli({"edit", in, "-o", path("no/such/folder/out.sav")});
+    const CliRun run = runCli({"edit", in, "-o", path("no/such/folder/out.sav")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("not found")) << run.err.toStdString();
 }
@@ -202,7 +202,7 @@ TEST_F(CliTest, TruncatedSavesNeverKillTheProcess)
     const ByteVector save = buildSave(standardSave());
     for (std::size_t length = 0; length <= save.size(); length += 487) {
         const QString input = file("cut.sav", ByteVector(save.begin(), save.begin() + static_cast<std::ptrdiff_t>(length)));
-        const Run run = runCli({"info", input});
+        const CliRun run = runCli({"info", input});
         ASSERT_FALSE(run.crashed) << length;
         ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << length;
     }

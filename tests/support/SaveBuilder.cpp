@@ -309,7 +309,8 @@ ByteVector histSection(const std::vector<std::int32_t>& valueCounts, std::uint32
     b.tag("HIST").i32(static_cast<std::int32_t>(valueCounts.size())).u32(histWord);
     std::uint32_t v = 1;
     for (const auto k : valueCounts) {
-        b.u32(v++).u32(v++).i32(k);
+        b.u32(v).u32(v + 1).i32(k);
+        v += 2;
         for (int i = 0; i < 4 * k; ++i)
             b.u32(v++);
     }
@@ -392,7 +393,7 @@ ByteVector buildSave(const SaveSpec& save)
     for (int g = 0; g < save.rules.goods; ++g) {
         const bool read = contCount > 0;
         const auto index = static_cast<std::size_t>(g);
-        b.u32(!read ? 0 : index < save.goodWords.size() ? save.goodWords[index] : 0x11u + index);
+        b.u32(!read ? 0 : index < save.goodWords.size() ? save.goodWords[index] : 0x11u + static_cast<std::uint32_t>(g));
     }
     for (const auto& unit : save.units)
         b.raw(unit);

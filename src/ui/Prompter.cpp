@@ -1,0 +1,14 @@
+#include "Prompter.h"
+
+void MessageBoxPrompter::showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QMessageBox::StandardButton MessageBoxPrompter::ask(QWidget* parent, const QString& caption, const QString& text,
+                                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

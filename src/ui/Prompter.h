@@ -1,0 +1,26 @@
+#pragma once
+// Every modal question and message of the application goes through this interface, so
+// that tests can answer them. The application implements it with QMessageBox.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // Shows a message with one OK button.
+    virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) = 0;
+    // Asks a question; returns the button chosen (one of buttons).
+    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
+                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
+};
+
+// The application's own prompter: real message boxes.
+class MessageBoxPrompter final : public Prompter {
+public:
+    void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+};
