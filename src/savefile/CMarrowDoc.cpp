@@ -90,9 +90,10 @@ public:
         lastTakenEnd = cursor;
     }
     // The loose words before the first PALV were stepped over; they are kept after all.
-    void recoverLooseBytes(std::size_t from, std::size_t to) noexcept
+    // takenEnd: where the last record that was taken before them ended.
+    void recoverLooseBytes(std::size_t from, std::size_t to, std::size_t takenEnd) noexcept
     {
-        const std::size_t start = std::max(from, lastTakenEnd);
+        const std::size_t start = std::max(from, takenEnd);
         if (to > start)
             droppedBytes -= std::min<std::uint64_t>(droppedBytes, to - start);
     }
@@ -237,12 +238,18 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         }
         case tag::PALV: {
-            if (firstPalv) {
-                firstPalv = false;
-                readPalvPrefix(image, cursor);
-                scan.recoverLooseBytes(cursor >= 264 ? cursor - 264 : 0, cursor);
-            }
+            // The loose words stand right before the first PALV. They are taken only when
+            // that section loads: the writer puts them back before the first PALV it
+            // writes, so a damaged PALV must not leave them without their anchor.
+            const std::size_t at = cursor;
+            const std::size_t takenEnd = scan.lastTakenEnd;
+            const std::size_t before = PalvList.size();
             loadListed(PalvList, image, scan, cursor, sink);
+            if (firstPalv && PalvList.size() > before) {
+                firstPalv = false;
+                readPalvPrefix(image, at);
+                scan.recoverLooseBytes(at >= 264 ? at - 264 : 0, at, takenEnd);
+            }
             break;
         }
         case tag::CITY: {

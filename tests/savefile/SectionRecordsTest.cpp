@@ -163,7 +163,7 @@ TEST(NestedRecordTest, FailedEntryIsDroppedAndTheCountWrittenMatchesWhatIsHeld)
     // Second entry has a wrong tag: it is discarded, the parent moves one byte on.
     const ByteVector good = rple("ok");
     ByteVector image = Bytes().tag("RPLT").u32(0).i32(2).raw(good).data;
-    const ByteVector bad = {'X', 'P', 'L', 'E'};
+    const ByteVector bad = {'X', 'P', 'L', 'E', 0, 0, 0, 0, 0, 0};  // room enough for the count
     image.insert(image.end(), bad.begin(), bad.end());
     CRPLT record;
     CollectingSink sink;
