@@ -43,6 +43,8 @@ public:
     std::vector<std::uint32_t> Words;
     std::vector<std::uint32_t> Entries;  // 3 per entry; the second is a player number
 
+    // id mismatch, L = 0, a negative entry count, or words or entries running past the
+    // image: 1 (record empty); length not a multiple of 4: 8.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
     void Save(Output& out) const;
     void Clear();
@@ -61,6 +63,11 @@ public:
     CBINF Binf;
     CBITM Bitm;
 
+    // The bytes the sub-records consumed. 0 with nothing kept when the first CITY block
+    // is missing or too short for the owner byte ("CITY load error"), or when the
+    // citizen count cannot fit in the image ("CTZN load error"), or when the results of
+    // failed sub-records add up to more than the image holds; other sub-record failures
+    // add what they returned and the group goes on.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
     void Save(Output& out) const;
     void Clear();

@@ -53,7 +53,8 @@ public:
     std::vector<std::uint32_t> TechValues;
 
     // Refused ("GAME load error", result 1, record empty) on a wrong tag, a body under
-    // 68 bytes, or a body or array that would run past the image.
+    // 68 bytes, a negative ContCount, or a body or array that would run past the image.
+    // Rules counts of 0 or less size their arrays to nothing.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, std::int32_t techCount, std::int32_t bldgCount,
                                     std::int32_t prtoCount, MessageSink& sink);
     // Writes each array with exactly the counts given, zero-filled beyond what it holds.

@@ -1,0 +1,323 @@
+#include "CCITYGROUP.h"
+
+#include "savefile/ByteOrder.h"
+#include "savefile/MessageSink.h"
+#include "savefile/Output.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace marrow {
+
+namespace {
+
+constexpr std::size_t kFrameSize = 8;
+constexpr std::size_t kMaxResult = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+constexpr std::size_t kOwnerOffset = 8;           // first CITY block: owner's player number
+constexpr std::size_t kPlayerValuesOffset = 4;    // fourth CITY block: one word per player number
+constexpr std::size_t kEntryWords = 3;            // BINF entry: three words, the second a player
+constexpr std::size_t kEntryPlayerWord = 1;
+
+constexpr const char* kPopdIdMismatch = "POPD load error - id mismatch";
+constexpr const char* kPopdNotWords = "POPD load error - Number of bytes not divisible by 4";
+constexpr const char* kBinfIdMismatch = "BINF load error - id mismatch";
+constexpr const char* kBinfNotWords = "BINF load error - Number of bytes not divisible by 4";
+
+enum class FrameResult { Words, NotWords, Refused };
+
+// Reads the tag and length of a word-array record. A tag or length that is missing or
+// wrong is an id mismatch; the length is kept even when it is not a whole number of words.
+FrameResult readWordFrame(ByteReader& reader, std::uint32_t tag, std::uint32_t& length)
+{
+    if (reader.u32() != tag || !reader.ok())
+        return FrameResult::Refused;
+    const std::uint32_t l = reader.u32();
+    if (!reader.ok())
+        return FrameResult::Refused;
+    length = l;
+    return l % 4 == 0 ? FrameResult::Words : FrameResult::NotWords;
+}
+
+} // namespace
+
+// --- POPD ------------------------------------------------------------------------------
+
+std::int32_t CPOPD::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    const auto refuse = [&] {
+        Clear();
+        sink.report(kPopdIdMismatch);
+        return 1;
+    };
+    ByteReader reader(image, at);
+    std::uint32_t length = 0;
+    switch (readWordFrame(reader, Tag, length)) {
+    case FrameResult::Refused:
+        return refuse();
+    case FrameResult::NotWords:
+        Length = length;
+        sink.report(kPopdNotWords);
+        return static_cast<std::int32_t>(kFrameSize);
+    case FrameResult::Words:
+        break;
+    }
+    // Word 1 is the citizen count the city needs.
+    if (length / 4 < 2 || !reader.fits(length) || kFrameSize + length > kMaxResult)
+        return refuse();
+    reader.words32(Words, length / 4);
+    Length = length;
+    return static_cast<std::int32_t>(kFrameSize + length);
+}
+
+void CPOPD::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeU32(Length);
+    out.writeWords32(Words);
+}
+
+void CPOPD::Clear()
+{
+    Length = 0;
+    Words.clear();
+    Words.shrink_to_fit();
+}
+
+std::int32_t CPOPD::GetCitizenCount() const
+{
+    return Words.size() > 1 ? static_cast<std::int32_t>(Words[1]) : 0;
+}
+
+// --- BINF ------------------------------------------------------------------------------
+
+std::int32_t CBINF::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    const auto refuse = [&] {
+        Clear();
+        sink.report(kBinfIdMismatch);
+        return 1;
+    };
+    ByteReader reader(image, at);
+    std::uint32_t length = 0;
+    switch (readWordFrame(reader, Tag, length)) {
+    case FrameResult::Refused:
+        return refuse();
+    case FrameResult::NotWords:
+        Length = length;
+        sink.report(kBinfNotWords);
+        return static_cast<std::int32_t>(kFrameSize);
+    case FrameResult::Words:
+        break;
+    }
+    // Word 0 is the entry count; the entries must fit before they are allocated.
+    if (length == 0 || !reader.fits(length))
+        return refuse();
+    std::vector<std::uint32_t> words;
+    reader.words32(words, length / 4);
+    // A negative count would make the record end inside its own words.
+    const auto entryCount = static_cast<std::int32_t>(words[0]);
+    if (entryCount < 0)
+        return refuse();
+    const auto entries = static_cast<std::size_t>(entryCount);
+    if (!reader.fits(entries, 4 * kEntryWords))
+        return refuse();
+    reader.words32(Entries, kEntryWords * entries);
+    const std::size_t consumed = reader.offset() - at;
+    if (!reader.ok() || consumed > kMaxResult)
+        return refuse();
+    Length = length;
+    EntryCount = entryCount;
+    Words = std::move(words);
+    return static_cast<std::int32_t>(consumed);
+}
+
+void CBINF::Save(Output& out) const
+{
+    out.writeU32(Tag);
+    out.writeU32(Length);
+    out.writeWords32(Words);
+    out.writeWords32(Entries);
+}
+
+void CBINF::Clear()
+{
+    Length = 0;
+    EntryCount = 0;
+    Words.clear();
+    Words.shrink_to_fit();
+    Entries.clear();
+    Entries.shrink_to_fit();
+}
+
+namespace {
+
+// Place of the player word of entry index in Entries, or none when there is no such entry.
+std::optional<std::size_t> entryPlayerPlace(std::int32_t index, std::int32_t entryCount, std::size_t entriesSize)
+{
+    const std::int32_t i = index < 0 ? 0 : index;
+    if (i >= entryCount)
+        return std::nullopt;
+    const std::size_t place = kEntryWords * static_cast<std::size_t>(i) + kEntryPlayerWord;
+    if (place >= entriesSize)
+        return std::nullopt;
+    return place;
+}
+
+} // namespace
+
+std::int32_t CBINF::GetEntryPlayer(std::int32_t index) const
+{
+    const auto place = entryPlayerPlace(index, EntryCount, Entries.size());
+    return place ? static_cast<std::int32_t>(Entries[*place]) : -1;
+}
+
+void CBINF::SetEntryPlayer(std::int32_t index, std::int32_t value)
+{
+    if (const auto place = entryPlayerPlace(index, EntryCount, Entries.size()))
+        Entries[*place] = static_cast<std::uint32_t>(value);
+}
+
+// --- The city --------------------------------------------------------------------------
+
+std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
+{
+    Clear();
+    std::size_t consumed = 0;
+    int failed = 0;
+    const auto add = [&](std::int32_t result, bool ok) {
+        if (!ok)
+            ++failed;
+        if (result > 0)
+            consumed += static_cast<std::size_t>(result);
+    };
+    // A plain block succeeds with at least its 8-byte frame; failures give 0 or 1.
+    const auto loadBlock = [&](CSectionRecord& block) {
+        const std::int32_t result = block.Load(image, at + consumed, sink);
+        add(result, result >= static_cast<std::int32_t>(kFrameSize));
+    };
+
+    // Without the owner byte the group is not a city: nothing is kept.
+    const std::int32_t first = Cities[0].Load(image, at, sink);
+    if (first < static_cast<std::int32_t>(kFrameSize) || Cities[0].Data.size() <= kOwnerOffset) {
+        if (first >= static_cast<std::int32_t>(kFrameSize))
+            sink.report("CITY load error");
+        Clear();
+        failedParts_ = 1;
+        return 0;
+    }
+    add(first, true);
+    for (std::size_t i = 1; i < Cities.size(); ++i)
+        loadBlock(Cities[i]);
+
+    const std::int32_t popd = Popd.Load(image, at + consumed, sink);
+    add(popd, !Popd.Words.empty());
+
+    const std::int32_t citizens = Popd.GetCitizenCount();
+    if (citizens > 0) {
+        // Each citizen block takes at least its frame: a count that cannot fit is refused
+        // before anything is made for it.
+        ByteReader reader(image, at + consumed);
+        if (!reader.fits(static_cast<std::size_t>(citizens), kFrameSize)) {
+            sink.report("CTZN load error");
+            Clear();
+            failedParts_ = failed + 1;
+            return 0;
+        }
+        CitizenCount = citizens;
+        Citizens.reserve(static_cast<std::size_t>(citizens));
+        for (std::int32_t i = 0; i < citizens; ++i) {
+            auto citizen = std::make_unique<CCTZN>();
+            loadBlock(*citizen);
+            Citizens.push_back(std::move(citizen));
+        }
+    } else {
+        CitizenCount = citizens;
+    }
+
+    const std::int32_t binf = Binf.Load(image, at + consumed, sink);
+    add(binf, !Binf.Words.empty());
+    loadBlock(Bitm);
+
+    // Failed sub-records count a byte each, which at the very end of the image can add
+    // up to more than it holds: then the run is not a city.
+    if (consumed > image.size() - std::min(at, image.size()) || consumed > kMaxResult) {
+        Clear();
+        failedParts_ = failed;
+        return 0;
+    }
+    failedParts_ = failed;
+    return static_cast<std::int32_t>(consumed);
+}
+
+void CCITYGROUP::Save(Output& out) const
+{
+    for (const auto& city : Cities)
+        city.Save(out);
+    Popd.Save(out);
+    for (const auto& citizen : Citizens) {
+        if (citizen)
+            citizen->Save(out);
+    }
+    Binf.Save(out);
+    Bitm.Save(out);
+}
+
+void CCITYGROUP::Clear()
+{
+    Bitm.Clear();
+    Binf.Clear();
+    for (auto& citizen : Citizens) {
+        if (citizen)
+            citizen->Clear();
+    }
+    Citizens.clear();
+    Citizens.shrink_to_fit();
+    CitizenCount = 0;
+    Popd.Clear();
+    for (auto& city : Cities)
+        city.Clear();
+    failedParts_ = 0;
+}
+
+std::int32_t CCITYGROUP::GetOwner() const
+{
+    const auto& data = Cities[0].Data;
+    return data.size() > kOwnerOffset ? std::int32_t(data[kOwnerOffset]) : -1;
+}
+
+void CCITYGROUP::SetOwner(std::int32_t oldOwner, std::int32_t newOwner)
+{
+    auto& first = Cities[0].Data;
+    if (first.size() > kOwnerOffset)
+        first[kOwnerOffset] = static_cast<std::uint8_t>(newOwner);
+
+    for (std::int32_t i = 0; i < Binf.GetEntryCount(); ++i) {
+        if (Binf.GetEntryPlayer(i) == oldOwner)
+            Binf.SetEntryPlayer(i, newOwner);
+    }
+
+    // The per-player values move with their players; a block too short for either of
+    // them is left alone.
+    auto& fourth = Cities[3].Data;
+    const auto place = [&](std::int32_t player) -> std::optional<std::size_t> {
+        if (player < 0)
+            return std::nullopt;
+        const std::size_t offset = kPlayerValuesOffset + 4 * static_cast<std::size_t>(player);
+        if (offset > fourth.size() || fourth.size() - offset < 4)
+            return std::nullopt;
+        return offset;
+    };
+    const auto oldPlace = place(oldOwner);
+    const auto newPlace = place(newOwner);
+    if (oldPlace && newPlace) {
+        const std::uint32_t oldValue = le::load32(fourth.data() + *oldPlace);
+        const std::uint32_t newValue = le::load32(fourth.data() + *newPlace);
+        le::store32(fourth.data() + *oldPlace, newValue);
+        le::store32(fourth.data() + *newPlace, oldValue);
+    }
+}
+
+} // namespace marrow

@@ -1,0 +1,171 @@
+// Document operations over the game-state records: the calendar, the exchange of two
+// player slots and the form's civilisation rows.
+
+#include "CivRows.h"
+#include "FixedCountOutput.h"
+#include "savefile/ByteOrder.h"
+#include "savefile/CMarrowDoc.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace marrow {
+
+namespace {
+
+constexpr std::size_t kMaxRaceNameLength = 39;
+constexpr std::size_t kTileMaskCount = 4;
+
+// Player numbers in owner fields move with the exchange; other owners stay.
+std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb)
+{
+    if (owner == pa)
+        return pb;
+    if (owner == pb)
+        return pa;
+    return owner;
+}
+
+} // namespace
+
+std::int32_t CMarrowDoc::TurnToYear(std::int32_t turn) const
+{
+    return marrow::TurnToYear(StartYear, turn);
+}
+
+std::int32_t CMarrowDoc::YearToTurn(std::int32_t year) const
+{
+    return marrow::YearToTurn(StartYear, year);
+}
+
+bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
+{
+    const auto holdsRecord = [&](int slot) {
+        return slot >= 0 && slot < kLeadSlotCount && static_cast<std::size_t>(slot) < LeadSlots.size()
+            && LeadSlots[static_cast<std::size_t>(slot)] != nullptr;
+    };
+    if (!holdsRecord(a) || !holdsRecord(b))
+        return false;
+    if (a == b)
+        return true;
+
+    CLEAD& recordA = *LeadSlots[static_cast<std::size_t>(a)];
+    CLEAD& recordB = *LeadSlots[static_cast<std::size_t>(b)];
+    const std::int32_t pa = recordA.GetPlayerNumber();
+    const std::int32_t pb = recordB.GetPlayerNumber();
+
+    // The two records: player numbers by value, per-slot lists by slot index, per-player
+    // entries by player number.
+    recordA.SetPlayerNumber(pb);
+    recordB.SetPlayerNumber(pa);
+    recordA.SwapPlayerLists(a, b);
+    recordB.SwapPlayerLists(b, a);
+    recordA.SwapPlayerEntries(pa, pb);
+    recordB.SwapPlayerEntries(pb, pa);
+
+    // Owner fields hold player numbers.
+    for (auto& unit : UnitList) {
+        const std::int32_t owner = unit->GetOwner();
+        if (owner == pa || owner == pb)
+            unit->SetOwner(exchangedOwner(owner, pa, pb));
+    }
+    for (auto& city : CityList) {
+        const std::int32_t owner = city->GetOwner();
+        if (owner == pa)
+            city->SetOwner(pa, pb);
+        else if (owner == pb)
+            city->SetOwner(pb, pa);
+    }
+    for (auto& colony : ClnyList) {
+        const std::int32_t owner = colony->GetOwner();
+        if (owner == pa || owner == pb)
+            colony->SetOwner(exchangedOwner(owner, pa, pb));
+    }
+    // Tiles: one owner byte, or four masks with one bit per slot.
+    for (auto& tile : TileList) {
+        if (tile->Length == CTILE::kOwnerLength) {
+            const std::int32_t owner = tile->GetOwner();
+            if (owner == pa || owner == pb)
+                tile->SetOwner(exchangedOwner(owner, pa, pb));
+        } else if (tile->Length == CTILE::kMasksLength) {
+            for (std::size_t m = 0; m < kTileMaskCount; ++m) {
+                if (const auto mask = le::read32(tile->Data, 4 * m))
+                    (void)le::write32(tile->Data, 4 * m, detail::exchangeBits(*mask, a, b));
+            }
+        }
+    }
+    Game.ExchangeTechOwnerBits(a, b, TechCount);
+
+    std::swap(LeadSlots[static_cast<std::size_t>(a)], LeadSlots[static_cast<std::size_t>(b)]);
+    return true;
+}
+
+std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
+{
+    rows.clear();
+    humanSlot_ = -1;
+    std::int32_t count = 0;
+    const std::size_t slots = std::min(LeadSlots.size(), static_cast<std::size_t>(kLeadSlotCount));
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const CLEAD* record = LeadSlots[slot].get();
+        if (record == nullptr || !record->IsLive())
+            continue;
+        CVCI row;
+        row.Slot = static_cast<std::int32_t>(slot);
+        row.PlayerNumber = record->GetPlayerNumber();
+        row.RaceIndex = record->GetRaceIndex();
+        row.Name = Bic.Rules.GetRaceName(row.RaceIndex).substr(0, kMaxRaceNameLength);
+        row.IsPlayer = count == 1;
+        row.Gold = record->GetTreasury();
+        // Row 0 is not listed in the form; the others take list positions in order.
+        row.ListIndex = count - 1;
+        if (count == 1)
+            humanSlot_ = row.Slot;
+        rows.push_back(std::move(row));
+        ++count;
+    }
+    return count;
+}
+
+void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
+{
+    if (!IsModified() || rows.size() < 2)
+        return;
+
+    const auto recordIn = [&](std::int32_t slot) -> CLEAD* {
+        if (slot < 0 || static_cast<std::size_t>(slot) >= LeadSlots.size())
+            return nullptr;
+        return LeadSlots[static_cast<std::size_t>(slot)].get();
+    };
+
+    CVCI* chosen = nullptr;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        if (CLEAD* record = recordIn(rows[k].Slot))
+            record->SetTreasury(rows[k].Gold);
+        if (rows[k].IsPlayer)
+            chosen = &rows[k];
+    }
+
+    // Rows name slots, not player numbers, and only the slots the user chose are exchanged.
+    const std::int32_t humanSlot = HumanSlot();
+    if (chosen == nullptr || chosen->Slot == humanSlot || recordIn(humanSlot) == nullptr
+        || recordIn(chosen->Slot) == nullptr)
+        return;
+    const std::int32_t chosenSlot = chosen->Slot;
+    if (!ExchangePlayerSlots(humanSlot, chosenSlot))
+        return;
+
+    // Every row keeps naming the slot of its own civilisation's record.
+    for (auto& row : rows) {
+        if (&row == chosen)
+            row.Slot = humanSlot;
+        else if (row.Slot == humanSlot)
+            row.Slot = chosenSlot;
+        else
+            continue;
+        row.PlayerNumber = recordIn(row.Slot)->GetPlayerNumber();
+    }
+}
+
+} // namespace marrow

@@ -1,0 +1,68 @@
+#pragma once
+// Writes an array at exactly the element count that the file layout calls for: the
+// values held, cut or zero-filled to that count, so that what a record writes always
+// matches what its Load will read back with the same counts.
+
+#include "savefile/Output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace marrow::detail {
+
+inline void writeZeros(Output& out, std::size_t bytes)
+{
+    static constexpr std::array<std::uint8_t, 4096> kZeros{};
+    while (bytes > 0) {
+        const std::size_t n = std::min(bytes, kZeros.size());
+        out.write(std::span(kZeros.data(), n));
+        bytes -= n;
+    }
+}
+
+// A count of 0 or less writes nothing.
+inline std::size_t elementCount(std::int64_t count)
+{
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+inline void writeBytesExactly(Output& out, std::span<const std::uint8_t> values, std::int64_t count)
+{
+    const std::size_t n = elementCount(count);
+    const std::size_t held = std::min(n, values.size());
+    out.write(values.first(held));
+    writeZeros(out, n - held);
+}
+
+inline void writeWords16Exactly(Output& out, std::span<const std::uint16_t> values, std::int64_t count)
+{
+    const std::size_t n = elementCount(count);
+    const std::size_t held = std::min(n, values.size());
+    out.writeWords16(values.first(held));
+    writeZeros(out, 2 * (n - held));
+}
+
+inline void writeWords32Exactly(Output& out, std::span<const std::uint32_t> values, std::int64_t count)
+{
+    const std::size_t n = elementCount(count);
+    const std::size_t held = std::min(n, values.size());
+    out.writeWords32(values.first(held));
+    writeZeros(out, 4 * (n - held));
+}
+
+// Exchanges bits a and b (0..31) of a per-slot mask when exactly one of them is set.
+[[nodiscard]] constexpr std::uint32_t exchangeBits(std::uint32_t mask, int a, int b) noexcept
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return mask;
+    const std::uint32_t bitA = (mask >> a) & 1u;
+    const std::uint32_t bitB = (mask >> b) & 1u;
+    if (bitA == bitB)
+        return mask;
+    return mask ^ ((1u << a) | (1u << b));
+}
+
+} // namespace marrow::detail
