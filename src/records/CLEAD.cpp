@@ -207,9 +207,16 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
         out.writeWords32(Series4);
     out.writeWords32(Series5);
 
-    Cult.Save(out);
-    Espn1.Save(out);
-    Espn2.Save(out);
+    // An embedded record whose tag was missing consumed nothing at load, so it writes
+    // nothing: an empty frame in its place would be refused when the file is read again.
+    // A loaded one always holds its player number, so an empty one was never loaded.
+    const auto saveEmbedded = [&](const CSectionRecord& embedded) {
+        if (!embedded.Data.empty())
+            embedded.Save(out);
+    };
+    saveEmbedded(Cult);
+    saveEmbedded(Espn1);
+    saveEmbedded(Espn2);
 
     out.writeU32(static_cast<std::uint32_t>(TailValues.size()));
     out.writeWords32(TailValues);

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
                                     std::int32_t bldgCount, std::int32_t prtoCount, std::int32_t ruleWord,
                                     std::int32_t goodCount, MessageSink& sink);
+    // Writes back exactly what Load consumed; an embedded record that was missing at
+    // load (wrong tag) is not written.
     void Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount, std::int32_t bldgCount,
               std::int32_t prtoCount, std::int32_t ruleWord, std::int32_t goodCount) const;
     void Clear();

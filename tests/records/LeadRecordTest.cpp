@@ -274,7 +274,7 @@ TEST(LeadRecordTest, EditsOfAnEmptyRecordWriteNothing)
 
 // --- Embedded records ------------------------------------------------------------------
 
-TEST(LeadRecordTest, MissingCultRecordIsReportedAndTheLoadGoesOn)
+TEST(LeadRecordTest, MissingCultRecordIsReportedAndTheLoadGoesOnAndSavesAsRead)
 {
     const auto r = rules(2, 2, 2, 1);
     ByteVector bytes = test::leadSection(test::LeadSpec{}, r, 16);
@@ -289,6 +289,12 @@ TEST(LeadRecordTest, MissingCultRecordIsReportedAndTheLoadGoesOn)
     EXPECT_EQ(record.Cult.Length, 0u);
     EXPECT_EQ(record.Espn2.Length, 8u);
     EXPECT_EQ(record.TailValues.size(), 2u);
+
+    // Written back without the missing record, so that reading it again gives the same.
+    const ByteVector saved = test::savedBytes(record, std::uint8_t{16}, kSlots, 2, 2, 2, 1);
+    EXPECT_EQ(saved, bytes);
+    CLEAD reread;
+    EXPECT_EQ(reread.Load(saved, 0, 16, kSlots, 2, 2, 2, 1, sink), static_cast<std::int32_t>(saved.size()));
 }
 
 // --- Refusals --------------------------------------------------------------------------
