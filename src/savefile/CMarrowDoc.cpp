@@ -44,6 +44,7 @@ void CMarrowDoc::DeleteContents()
     Bic.Clear();
     FileHeader.fill(0);
     loss_ = {};
+    humanSlot_ = -1;
 }
 
 void CMarrowDoc::SetModifiedFlag(bool modified)
