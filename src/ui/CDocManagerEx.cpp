@@ -1,0 +1,450 @@
+#include "CDocManagerEx.h"
+
+#include "CChildFrame.h"
+#include "CMarrowView.h"
+#include "FileErrorMessages.h"
+#include "MarrowDocument.h"
+#include "Prompter.h"
+#include "RecentFileList.h"
+#include "savefile/FileError.h"
+#include "savefile/MessageSink.h"
+#include "savefile/SafeSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+QString caption()
+{
+    return QStringLiteral("Marrow");
+}
+
+std::filesystem::path toFileSystemPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString absolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// What makes two paths the same file: the canonical path where the file exists.
+QString identity(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? absolutePath(path) : canonical;
+}
+
+// Shows each message of the reader in a box of its own, as it comes.
+class PromptingSink final : public marrow::MessageSink {
+public:
+    PromptingSink(Prompter& prompter, QWidget* parent)
+        : prompter_(prompter)
+        , parent_(parent)
+    {
+    }
+    void report(std::string_view message) override
+    {
+        prompter_.showMessage(parent_, caption(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
+                              QMessageBox::Warning);
+    }
+
+private:
+    Prompter& prompter_;
+    QWidget* parent_;
+};
+
+} // namespace
+
+struct CDocManagerEx::Entry {
+    std::unique_ptr<MarrowDocument> document;
+    QList<QPointer<CChildFrame>> frames;
+    // The user agreed to lose the bytes that the reader did not understand.
+    bool unknownBytesAccepted = false;
+
+    [[nodiscard]] QList<CChildFrame*> liveFrames() const
+    {
+        QList<CChildFrame*> live;
+        for (const QPointer<CChildFrame>& frame : frames) {
+            if (!frame.isNull())
+                live.append(frame.data());
+        }
+        return live;
+    }
+};
+
+CDocManagerEx::CDocManagerEx(Prompter& prompter, FileDialog& fileDialog, RecentFileList& recentFiles, QObject* parent)
+    : QObject(parent)
+    , prompter_(prompter)
+    , fileDialog_(fileDialog)
+    , recentFiles_(recentFiles)
+{
+}
+
+CDocManagerEx::~CDocManagerEx() = default;
+
+void CDocManagerEx::attach(QMdiArea& area, QWidget& dialogParent)
+{
+    area_ = &area;
+    dialogParent_ = &dialogParent;
+}
+
+bool CDocManagerEx::DoPromptFileName(QString& fileName, FileDialogMode mode)
+{
+    FileDialogRequest request;
+    request.mode = mode;
+    request.title = mode == FileDialogMode::Open ? QStringLiteral("Open") : QStringLiteral("Save As");
+    request.directory = savesDir_;
+    request.fileName = fileName;
+    request.nameFilters = QStringList{QString::fromLatin1(kFilter)};
+    request.defaultSuffix = QString::fromLatin1(kDefaultSuffix);
+    const std::optional<QString> chosen = fileDialog_.run(dialogParent_, request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+
+    QString name = absolutePath(*chosen);
+    if (mode == FileDialogMode::Save && !QFileInfo(name).fileName().contains(u'.')) {
+        // Not every dialog appends the suffix; one that did not has not asked about
+        // replacing the name that results either.
+        name += u'.' + request.defaultSuffix;
+        if (QFileInfo::exists(name)
+            && prompter_.ask(dialogParent_, request.title,
+                             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(name)),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning)
+                   != QMessageBox::Yes)
+            return false;
+    }
+    fileName = name;
+    return true;
+}
+
+MarrowDocument* CDocManagerEx::OpenDocumentFile(const QString& path)
+{
+    if (area_.isNull() || path.isEmpty())
+        return nullptr;
+    const QString absolute = absolutePath(path);
+    if (Entry* open = findByPath(absolute)) {
+        const QList<CChildFrame*> live = open->liveFrames();
+        if (!live.isEmpty())
+            activate(*live.constFirst());
+        return open->document.get();
+    }
+
+    auto entry = std::make_unique<Entry>();
+    entry->document = std::make_unique<MarrowDocument>();
+    PromptingSink sink(prompter_, dialogParent_);
+    bool accepted = false;
+    QString failure;
+    try {
+        accepted = entry->document->doc().OpenFile(toFileSystemPath(absolute), sink);
+    } catch (const marrow::FileError& error) {
+        failure = fileErrorMessage(error.cause(), absolute);
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Failed to open document.");
+    }
+    if (!failure.isEmpty()) {
+        showMessage(failure);
+        prompter_.showMessage(nullptr, QStringLiteral("Vell Editor"),
+                              QStringLiteral("ERROR: Invalid File: %1.").arg(QDir::toNativeSeparators(absolute)),
+                              QMessageBox::Warning);
+        return nullptr;
+    }
+    if (!accepted)
+        return nullptr;  // the reader has said why, once
+
+    MarrowDocument& document = *entry->document;
+    document.setPath(absolute);
+    auto refresh = [this, &document]() {
+        if (Entry* changed = find(document))
+            updateTitles(*changed);
+        emit documentsChanged();
+    };
+    connect(&document, &MarrowDocument::modifiedChanged, this, refresh);
+    connect(&document, &MarrowDocument::pathChanged, this, refresh);
+    Entry& added = *entries_.emplace_back(std::move(entry));
+    recentFiles_.add(absolute);
+    createFrame(added);
+    emit documentsChanged();
+    return &document;
+}
+
+void CDocManagerEx::OnFileOpen()
+{
+    QString name;
+    if (DoPromptFileName(name, FileDialogMode::Open))
+        OpenDocumentFile(name);
+}
+
+bool CDocManagerEx::OnFileSave(MarrowDocument& document)
+{
+    Entry* entry = find(document);
+    return entry != nullptr && save(*entry, SaveMode::Save);
+}
+
+bool CDocManagerEx::OnFileSaveAs(MarrowDocument& document)
+{
+    Entry* entry = find(document);
+    return entry != nullptr && save(*entry, SaveMode::SaveAs);
+}
+
+void CDocManagerEx::OnFileClose(MarrowDocument& document)
+{
+    Entry* entry = find(document);
+    if (entry == nullptr)
+        return;
+    // Edits that only a commit records (victory conditions, the player) would otherwise
+    // be dropped without a question.
+    document.updateAllViews(1);
+    if (!saveModified(*entry))
+        return;
+    for (CChildFrame* frame : entry->liveFrames())
+        frame->closeWithoutAsking();
+}
+
+void CDocManagerEx::OnWindowNew(MarrowDocument& document)
+{
+    if (Entry* entry = find(document)) {
+        createFrame(*entry);
+        emit documentsChanged();
+    }
+}
+
+bool CDocManagerEx::SaveAllModified()
+{
+    QList<QPointer<MarrowDocument>> snapshot;
+    for (MarrowDocument* document : documents())
+        snapshot.append(document);
+    for (const QPointer<MarrowDocument>& document : snapshot) {
+        Entry* entry = document.isNull() ? nullptr : find(*document);
+        if (entry == nullptr)
+            continue;
+        document->updateAllViews(1);
+        if (!saveModified(*entry))
+            return false;
+    }
+    return true;
+}
+
+void CDocManagerEx::CloseAllDocuments()
+{
+    QList<QPointer<CChildFrame>> all;
+    for (const auto& entry : entries_) {
+        for (CChildFrame* frame : entry->liveFrames())
+            all.append(frame);
+    }
+    for (const QPointer<CChildFrame>& frame : all) {
+        if (!frame.isNull())
+            frame->closeWithoutAsking();
+    }
+}
+
+bool CDocManagerEx::canCloseFrame(CChildFrame& frame)
+{
+    Entry* entry = find(frame.document());
+    if (entry == nullptr)
+        return true;
+    frame.view().CommitForm();
+    if (entry->liveFrames().size() > 1)
+        return true;
+    return saveModified(*entry);
+}
+
+void CDocManagerEx::frameClosed(CChildFrame& frame)
+{
+    Entry* entry = find(frame.document());
+    if (entry == nullptr)
+        return;
+    entry->frames.removeIf([&frame](const QPointer<CChildFrame>& f) { return f.isNull() || f.data() == &frame; });
+    if (entry->frames.isEmpty())
+        retire(*entry, frame);
+    else
+        updateTitles(*entry);
+    emit documentsChanged();
+}
+
+QList<MarrowDocument*> CDocManagerEx::documents() const
+{
+    QList<MarrowDocument*> list;
+    for (const auto& entry : entries_)
+        list.append(entry->document.get());
+    return list;
+}
+
+QList<CChildFrame*> CDocManagerEx::frames(const MarrowDocument& document) const
+{
+    const Entry* entry = find(document);
+    return entry == nullptr ? QList<CChildFrame*>{} : entry->liveFrames();
+}
+
+CChildFrame* CDocManagerEx::activeFrame() const
+{
+    if (area_.isNull())
+        return nullptr;
+    auto* frame = qobject_cast<CChildFrame*>(area_->currentSubWindow());
+    if (frame == nullptr)
+        return nullptr;
+    const Entry* entry = find(frame->document());
+    return entry != nullptr && entry->liveFrames().contains(frame) ? frame : nullptr;
+}
+
+MarrowDocument* CDocManagerEx::activeDocument() const
+{
+    CChildFrame* frame = activeFrame();
+    return frame == nullptr ? nullptr : &frame->document();
+}
+
+CDocManagerEx::Entry* CDocManagerEx::find(const MarrowDocument& document) const
+{
+    for (const auto& entry : entries_) {
+        if (entry->document.get() == &document)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+CDocManagerEx::Entry* CDocManagerEx::findByPath(const QString& path) const
+{
+    const QString wanted = identity(path);
+    for (const auto& entry : entries_) {
+        if (identity(entry->document->path()) == wanted)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+bool CDocManagerEx::saveModified(Entry& entry)
+{
+    MarrowDocument& document = *entry.document;
+    if (!document.isModified())
+        return true;
+    switch (prompter_.ask(dialogParent_, caption(), QStringLiteral("Save changes to %1?").arg(document.title()),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning)) {
+    case QMessageBox::Yes:
+        return save(entry, SaveMode::Save);
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
+{
+    const std::uint64_t dropped = entry.document->doc().GetLoadLoss().droppedBytes;
+    if (dropped == 0 || entry.unknownBytesAccepted)
+        return true;
+    const auto answer = prompter_.ask(
+        dialogParent_, caption(),
+        QStringLiteral("This file holds %1 bytes that Marrow does not understand. They will not be written. Save anyway?")
+            .arg(dropped),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
+    if (answer != QMessageBox::Yes)
+        return false;
+    entry.unknownBytesAccepted = true;
+    return true;
+}
+
+bool CDocManagerEx::save(Entry& entry, SaveMode mode)
+{
+    if (!confirmUnknownBytes(entry))
+        return false;
+    QString target = entry.document->path();
+    const QFileInfo current(target);
+    if (mode == SaveMode::SaveAs || !current.exists() || !current.isWritable()) {
+        if (!DoPromptFileName(target, FileDialogMode::Save))
+            return false;
+    }
+    return write(entry, target);
+}
+
+bool CDocManagerEx::write(Entry& entry, const QString& path)
+{
+    MarrowDocument& document = *entry.document;
+    const QString target = absolutePath(path);
+    const QFileInfo before(target);
+    const bool existed = before.exists() || before.isSymLink();
+
+    // Every form puts what it holds into the records before they are written.
+    document.updateAllViews(1);
+    QString failure;
+    try {
+        marrow::saveDocument(document.doc(), toFileSystemPath(target));
+    } catch (const marrow::FileError& error) {
+        failure = fileErrorMessage(error.cause(), target);
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Failed to save document.");
+    }
+    if (!failure.isEmpty()) {
+        // A file that this save created goes; a file the user already had never does.
+        if (!existed && QFileInfo::exists(target))
+            QFile::remove(target);
+        showMessage(failure);
+        return false;
+    }
+    document.setModified(false);
+    if (target != document.path()) {
+        document.setPath(target);
+        recentFiles_.add(target);
+    }
+    return true;
+}
+
+CChildFrame* CDocManagerEx::createFrame(Entry& entry)
+{
+    auto* frame = new CChildFrame(*this, *entry.document, prompter_, area_);
+    area_->addSubWindow(frame);
+    entry.frames.append(frame);
+    updateTitles(entry);
+    frame->view().OnInitialUpdate();
+    frame->fitToForm();
+    frame->show();
+    activate(*frame);
+    return frame;
+}
+
+void CDocManagerEx::activate(CChildFrame& frame)
+{
+    if (frame.isMinimized())
+        frame.showNormal();
+    area_->setActiveSubWindow(&frame);
+}
+
+void CDocManagerEx::updateTitles(Entry& entry)
+{
+    const QList<CChildFrame*> live = entry.liveFrames();
+    const QString title = entry.document->title();
+    const bool modified = entry.document->isModified();
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        const QString number = live.size() > 1 ? QStringLiteral(":%1").arg(i + 1) : QString();
+        live[i]->setWindowTitle(title + number + QStringLiteral("[*]"));
+        live[i]->setWindowModified(modified);
+    }
+}
+
+void CDocManagerEx::retire(Entry& entry, CChildFrame& lastFrame)
+{
+    MarrowDocument* document = entry.document.get();
+    document->disconnect(this);
+    retired_.push_back(std::move(entry.document));
+    std::erase_if(entries_, [&entry](const std::unique_ptr<Entry>& e) { return e.get() == &entry; });
+    // The frame is deleted later; its form refers to the document until then.
+    connect(&lastFrame, &QObject::destroyed, this, [this, document]() {
+        QTimer::singleShot(0, this, [this, document]() {
+            std::erase_if(retired_, [document](const std::unique_ptr<MarrowDocument>& d) { return d.get() == document; });
+        });
+    });
+}
+
+void CDocManagerEx::showMessage(const QString& text)
+{
+    prompter_.showMessage(dialogParent_, caption(), text, QMessageBox::Warning);
+}

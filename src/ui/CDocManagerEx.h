@@ -1,0 +1,101 @@
+#pragma once
+// Owns the open documents and their child windows, runs the file dialog, and carries
+// out the file commands with their questions and messages. Only this class creates or
+// destroys a document or a child window.
+
+#include "FileDialog.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CChildFrame;
+class MarrowDocument;
+class Prompter;
+class QMdiArea;
+class QWidget;
+class RecentFileList;
+
+class CDocManagerEx : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kFilter = "Marro Files (*.sav)";
+    static constexpr const char* kDefaultSuffix = "sav";
+
+    CDocManagerEx(Prompter& prompter, FileDialog& fileDialog, RecentFileList& recentFiles, QObject* parent = nullptr);
+    ~CDocManagerEx() override;
+
+    // Where the file dialogs start; empty: the dialog's own default.
+    void setSavesDir(const QString& dir) { savesDir_ = dir; }
+    // The area that holds the child windows, and the window that owns dialogs.
+    void attach(QMdiArea& area, QWidget& dialogParent);
+
+    // Runs the open or save dialog; fileName is the preset on entry and the confirmed
+    // name on return. A save name without extension gets ".sav".
+    [[nodiscard]] bool DoPromptFileName(QString& fileName, FileDialogMode mode);
+
+    // Opens a file in a new child window, or activates the window that already shows it.
+    // nullptr when the file could not be opened (the user has been told why).
+    MarrowDocument* OpenDocumentFile(const QString& path);
+    // Open: the dialog, then the file.
+    void OnFileOpen();
+    // Save and Save As; false when nothing was written.
+    bool OnFileSave(MarrowDocument& document);
+    bool OnFileSaveAs(MarrowDocument& document);
+    // Close: every form commits, the question if modified, then all its windows close.
+    void OnFileClose(MarrowDocument& document);
+    // Another window with its own form on the document.
+    void OnWindowNew(MarrowDocument& document);
+
+    // Exit: every form commits, then the question for each modified document in turn;
+    // false at the first Cancel or failed save, with everything left open.
+    [[nodiscard]] bool SaveAllModified();
+    // Closes every window and document without asking.
+    void CloseAllDocuments();
+
+    // A child window asks before it closes by itself: its form commits, and the last
+    // window of a modified document asks about saving.
+    [[nodiscard]] bool canCloseFrame(CChildFrame& frame);
+    // A child window has closed.
+    void frameClosed(CChildFrame& frame);
+
+    [[nodiscard]] QList<MarrowDocument*> documents() const;
+    [[nodiscard]] QList<CChildFrame*> frames(const MarrowDocument& document) const;
+    // The child window the user works in, and its document; nullptr without one.
+    [[nodiscard]] CChildFrame* activeFrame() const;
+    [[nodiscard]] MarrowDocument* activeDocument() const;
+
+signals:
+    // A document was opened, closed or renamed, or its modified state changed.
+    void documentsChanged();
+
+private:
+    struct Entry;
+    enum class SaveMode { Save, SaveAs };
+
+    [[nodiscard]] Entry* find(const MarrowDocument& document) const;
+    [[nodiscard]] Entry* findByPath(const QString& path) const;
+    [[nodiscard]] bool saveModified(Entry& entry);
+    [[nodiscard]] bool confirmUnknownBytes(Entry& entry);
+    [[nodiscard]] bool save(Entry& entry, SaveMode mode);
+    [[nodiscard]] bool write(Entry& entry, const QString& path);
+    CChildFrame* createFrame(Entry& entry);
+    void activate(CChildFrame& frame);
+    void updateTitles(Entry& entry);
+    void retire(Entry& entry, CChildFrame& lastFrame);
+    void showMessage(const QString& text);
+
+    Prompter& prompter_;
+    FileDialog& fileDialog_;
+    RecentFileList& recentFiles_;
+    QPointer<QMdiArea> area_;
+    QPointer<QWidget> dialogParent_;
+    QString savesDir_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    // Documents whose last window has closed but is not destroyed yet: its form still
+    // refers to them until then.
+    std::vector<std::unique_ptr<MarrowDocument>> retired_;
+};

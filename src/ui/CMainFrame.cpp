@@ -1,0 +1,465 @@
+#include "CMainFrame.h"
+
+#include "CChildFrame.h"
+#include "CDocManagerEx.h"
+#include "KeyLockIndicators.h"
+#include "MarrowDocument.h"
+#include "RecentFileList.h"
+#include "ShellIcons.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+namespace {
+
+constexpr int kRecentFileTextWidth = 420;
+constexpr int kModalRetryMs = 200;
+
+QStringList localFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (mime == nullptr || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+const char* const kHelpPage = R"(
+<h2>Marrow</h2>
+<p>Marrow changes a few values in a saved game and writes the save back.</p>
+<h3>Opening a save</h3>
+<p>Choose <b>File &gt; Open</b> (Ctrl+O), pick one of the recent files at the bottom of the
+<b>File</b> menu, or drop a save file on the window. The Open dialog starts in the game's
+<i>Saves</i> folder when the game is installed. Each save opens in a window of its own;
+opening a save that is already open brings its window forward.</p>
+<h3>Editing</h3>
+<ul>
+<li><b>Retirement</b>: step the turn with the arrows; the year follows.</li>
+<li><b>Victory Conditions</b> and <b>Multi</b>: tick or untick.</li>
+<li><b>Civs</b>: select a civilisation to see its gold; type a new amount, or tick
+<b>Player</b> to make it the human player's civilisation.</li>
+<li><b>Change Seed</b> gives the game a new random seed.</li>
+</ul>
+<h3>Saving</h3>
+<p><b>File &gt; Save</b> (Ctrl+S) writes the save back; <b>Save As</b> writes it under a new
+name. The file on disk is replaced only once the new one has been written completely.
+Marrow asks before it closes a save with changes that are not saved.</p>
+<h3>Windows</h3>
+<p><b>Window &gt; New Window</b> shows the same save a second time. <b>Cascade</b>,
+<b>Tile</b> and <b>Arrange Icons</b> tidy the windows.</p>
+<p>Press Shift+F1 and click any button or menu item to learn what it does.</p>
+)";
+
+} // namespace
+
+CMainFrame::CMainFrame(CDocManagerEx& documents, RecentFileList& recentFiles, QWidget* parent)
+    : QMainWindow(parent)
+    , documents_(documents)
+    , recentFiles_(recentFiles)
+    , area_(new QMdiArea(this))
+{
+    setWindowTitle(QStringLiteral("Marrow"));
+    setWindowIcon(shellicons::applicationIcon());
+    setObjectName(QStringLiteral("MainFrame"));
+    area_->setWhatsThis(QStringLiteral("Each open save file is shown in a window of its own here."));
+    setCentralWidget(area_);
+    resize(960, 720);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+
+    // Files dropped anywhere on the window open, as if dropped on the frame itself.
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
+
+    connect(area_, &QMdiArea::subWindowActivated, this, &CMainFrame::updateActions);
+    connect(&documents_, &CDocManagerEx::documentsChanged, this, &CMainFrame::updateActions);
+    connect(&recentFiles_, &RecentFileList::changed, this, &CMainFrame::updateRecentFileActions);
+    updateRecentFileActions();
+    updateActions();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::makeAction(Command command, const QString& text, const QString& statusTip, const QString& toolTip)
+{
+    auto* action = new QAction(text, this);
+    action->setStatusTip(statusTip);
+    action->setWhatsThis(statusTip);
+    if (!toolTip.isEmpty())
+        action->setToolTip(toolTip);
+    actions_.at(static_cast<std::size_t>(command)) = action;
+    return action;
+}
+
+void CMainFrame::createActions()
+{
+    using enum Command;
+    QAction* open = makeAction(Open, QStringLiteral("&Open..."), QStringLiteral("Open an existing document"), QStringLiteral("Open"));
+    open->setShortcut(QKeySequence::Open);
+    open->setIcon(shellicons::buttonIcon(QStringLiteral("document-open"), QStringLiteral("open")));
+    connect(open, &QAction::triggered, &documents_, &CDocManagerEx::OnFileOpen);
+
+    QAction* close = makeAction(Close, QStringLiteral("&Close"), QStringLiteral("Close the active document"), QStringLiteral("Close"));
+    connect(close, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            documents_.OnFileClose(*document);
+    });
+
+    QAction* save = makeAction(Save, QStringLiteral("&Save"), QStringLiteral("Save the active document"), QStringLiteral("Save"));
+    save->setShortcut(QKeySequence::Save);
+    save->setIcon(shellicons::buttonIcon(QStringLiteral("document-save"), QStringLiteral("save")));
+    connect(save, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            (void)documents_.OnFileSave(*document);
+    });
+
+    QAction* saveAs = makeAction(SaveAs, QStringLiteral("Save &As..."), QStringLiteral("Save the active document with a new name"),
+                                 QStringLiteral("Save As"));
+    connect(saveAs, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            (void)documents_.OnFileSaveAs(*document);
+    });
+
+    QAction* exit = makeAction(Exit, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"),
+                               QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    // The editing commands have nothing to act on in this program; they stay greyed.
+    QAction* undo = makeAction(Undo, QStringLiteral("&Undo"), QStringLiteral("Undo the last action"), QStringLiteral("Undo"));
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    QAction* cut = makeAction(Cut, QStringLiteral("Cu&t"), QStringLiteral("Cut the selection and put it on the Clipboard"),
+                              QStringLiteral("Cut"));
+    cut->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    cut->setIcon(shellicons::buttonIcon(QStringLiteral("edit-cut"), QStringLiteral("cut")));
+    QAction* copy = makeAction(Copy, QStringLiteral("&Copy"), QStringLiteral("Copy the selection and put it on the Clipboard"),
+                               QStringLiteral("Copy"));
+    copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    copy->setIcon(shellicons::buttonIcon(QStringLiteral("edit-copy"), QStringLiteral("copy")));
+    QAction* paste = makeAction(Paste, QStringLiteral("&Paste"), QStringLiteral("Insert Clipboard contents"), QStringLiteral("Paste"));
+    paste->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    paste->setIcon(shellicons::buttonIcon(QStringLiteral("edit-paste"), QStringLiteral("paste")));
+    QAction* print = makeAction(Print, QStringLiteral("&Print..."), QString());
+    print->setIcon(shellicons::buttonIcon(QStringLiteral("document-print"), QStringLiteral("print")));
+    for (QAction* inert : {undo, cut, copy, paste, print})
+        inert->setEnabled(false);
+
+    QAction* toggleToolBar = makeAction(ToggleToolBar, QStringLiteral("&Toolbar"), QStringLiteral("Show or hide the toolbar"),
+                                        QStringLiteral("Toggle ToolBar"));
+    toggleToolBar->setCheckable(true);
+    toggleToolBar->setChecked(true);
+    QAction* toggleStatusBar = makeAction(ToggleStatusBar, QStringLiteral("&Status Bar"), QStringLiteral("Show or hide the status bar"),
+                                          QStringLiteral("Toggle StatusBar"));
+    toggleStatusBar->setCheckable(true);
+    toggleStatusBar->setChecked(true);
+    connect(toggleStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    QAction* newWindow = makeAction(NewWindow, QStringLiteral("&New Window"), QStringLiteral("Open another window for the active document"),
+                                    QStringLiteral("New Window"));
+    connect(newWindow, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            documents_.OnWindowNew(*document);
+    });
+    QAction* cascade = makeAction(Cascade, QStringLiteral("&Cascade"), QStringLiteral("Arrange windows so they overlap"),
+                                  QStringLiteral("Cascade Windows"));
+    connect(cascade, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+    QAction* tile = makeAction(Tile, QStringLiteral("&Tile"), QStringLiteral("Arrange windows as non-overlapping tiles"),
+                               QStringLiteral("Tile Windows"));
+    connect(tile, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
+    QAction* arrange = makeAction(ArrangeIcons, QStringLiteral("&Arrange Icons"), QStringLiteral("Arrange icons at the bottom of the window"),
+                                  QStringLiteral("Arrange Icons"));
+    connect(arrange, &QAction::triggered, this, &CMainFrame::arrangeIcons);
+
+    QAction* topics = makeAction(HelpTopics, QStringLiteral("&Help Topics"), QStringLiteral("List Help topics"), QStringLiteral("Help Topics"));
+    connect(topics, &QAction::triggered, this, &CMainFrame::showHelp);
+    QAction* help = makeAction(Help, QStringLiteral("&Help"), QStringLiteral("Display help for current task or command"), QStringLiteral("Help"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &CMainFrame::showHelp);
+    QAction* contextHelp = makeAction(ContextHelp, QStringLiteral("&Help"),
+                                      QStringLiteral("Display help for clicked on buttons, menus and windows"), QStringLiteral("Help"));
+    contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    contextHelp->setIcon(shellicons::buttonIcon(QStringLiteral("help-contextual"), QStringLiteral("contexthelp")));
+    connect(contextHelp, &QAction::triggered, this, []() { QWhatsThis::enterWhatsThisMode(); });
+    makeAction(About, QStringLiteral("&About Marrow..."), QStringLiteral("Display program information, version number and copyright"),
+               QStringLiteral("About"))
+        ->setIcon(shellicons::buttonIcon(QStringLiteral("help-about"), QStringLiteral("about")));
+
+    // Keys that no menu shows still work anywhere in the window.
+    addAction(help);
+    addAction(contextHelp);
+
+    for (int i = 0; i < RecentFileList::capacity(); ++i) {
+        auto* recent = new QAction(this);
+        recent->setStatusTip(QStringLiteral("Open this document"));
+        recent->setVisible(false);
+        connect(recent, &QAction::triggered, this, [this, recent]() {
+            const QString path = recent->data().toString();
+            if (documents_.OpenDocumentFile(path) == nullptr)
+                recentFiles_.remove(path);
+        });
+        recentActions_.append(recent);
+    }
+    recentPlaceholder_ = new QAction(QStringLiteral("Recent File"), this);
+    recentPlaceholder_->setEnabled(false);
+}
+
+void CMainFrame::createMenus()
+{
+    using enum Command;
+    auto fileMenu = [this](bool withDocument) {
+        auto* menu = new QMenu(QStringLiteral("&File"), this);
+        menu->addAction(action(Open));
+        if (withDocument) {
+            menu->addAction(action(Close));
+            menu->addAction(action(Save));
+            menu->addAction(action(SaveAs));
+        }
+        menu->addSeparator();
+        menu->addActions(recentActions_);
+        menu->addAction(recentPlaceholder_);
+        menu->addSeparator();
+        menu->addAction(action(Exit));
+        return menu;
+    };
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->addAction(action(Undo));
+    edit->addSeparator();
+    edit->addActions({action(Cut), action(Copy), action(Paste)});
+
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->addActions({action(ToggleToolBar), action(ToggleStatusBar)});
+
+    windowMenu_ = new QMenu(QStringLiteral("&Window"), this);
+    windowMenu_->addActions({action(NewWindow), action(Cascade), action(Tile), action(ArrangeIcons)});
+    connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::fillWindowMenu);
+
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    help->addAction(action(HelpTopics));
+    help->addSeparator();
+    help->addAction(action(About));
+
+    // View and Help are the same in both sets; only one set is in the menu bar at a time.
+    noDocumentMenus_ = {fileMenu(false), view, help};
+    documentMenus_ = {fileMenu(true), edit, view, windowMenu_, help};
+}
+
+void CMainFrame::createToolBar()
+{
+    using enum Command;
+    toolBar_ = new QToolBar(QStringLiteral("Toolbar"), this);
+    toolBar_->setObjectName(QStringLiteral("Toolbar"));
+    toolBar_->setIconSize(QSize(16, 15));
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(true);
+    toolBar_->addActions({action(Open), action(Save)});
+    toolBar_->addSeparator();
+    toolBar_->addActions({action(Cut), action(Copy), action(Paste)});
+    toolBar_->addSeparator();
+    toolBar_->addAction(action(Print));
+    toolBar_->addSeparator();
+    toolBar_->addActions({action(About), action(ContextHelp)});
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+
+    QAction* toggle = action(ToggleToolBar);
+    connect(toggle, &QAction::toggled, toolBar_, &QWidget::setVisible);
+    // The window's own context menu can hide the toolbar too.
+    connect(toolBar_, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
+}
+
+void CMainFrame::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    // A normal widget: prompts of menu items and buttons cover it while they show.
+    auto* idle = new QLabel(QStringLiteral("For Help, press F1"), bar);
+    bar->addWidget(idle, 1);
+    indicators_ = new KeyLockIndicators(bar);
+    bar->addPermanentWidget(indicators_->caps());
+    bar->addPermanentWidget(indicators_->num());
+    bar->addPermanentWidget(indicators_->scroll());
+}
+
+void CMainFrame::updateActions()
+{
+    using enum Command;
+    const MarrowDocument* active = documents_.activeDocument();
+    const bool hasActive = active != nullptr;
+    for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons})
+        action(command)->setEnabled(hasActive);
+
+    const bool anyOpen = !documents_.documents().isEmpty();
+    if (!menusBuilt_ || anyOpen != documentMenusShown_) {
+        menuBar()->clear();
+        for (QMenu* menu : anyOpen ? documentMenus_ : noDocumentMenus_)
+            menuBar()->addMenu(menu);
+        documentMenusShown_ = anyOpen;
+        menusBuilt_ = true;
+    }
+
+    setWindowTitle(hasActive ? QStringLiteral("Marrow - %1").arg(active->title()) : QStringLiteral("Marrow"));
+}
+
+void CMainFrame::updateRecentFileActions()
+{
+    const QStringList& paths = recentFiles_.paths();
+    const QFontMetrics metrics(font());
+    for (qsizetype i = 0; i < recentActions_.size(); ++i) {
+        QAction* recent = recentActions_.at(i);
+        if (i >= paths.size()) {
+            recent->setVisible(false);
+            continue;
+        }
+        const QString shown = metrics.elidedText(QDir::toNativeSeparators(paths.at(i)), Qt::ElideMiddle, kRecentFileTextWidth);
+        recent->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(u'&', QStringLiteral("&&"))));
+        recent->setData(paths.at(i));
+        recent->setVisible(true);
+    }
+    recentPlaceholder_->setVisible(paths.isEmpty());
+}
+
+void CMainFrame::fillWindowMenu()
+{
+    for (QAction* old : std::as_const(windowListActions_)) {
+        windowMenu_->removeAction(old);
+        old->deleteLater();
+    }
+    windowListActions_.clear();
+
+    const QList<QMdiSubWindow*> windows = area_->subWindowList();
+    QMdiSubWindow* current = area_->currentSubWindow();
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isHidden() && !window->isMinimized())
+            continue;
+        if (number == 0)
+            windowListActions_.append(windowMenu_->addSeparator());
+        ++number;
+        const QString title = QString(window->windowTitle()).remove(QStringLiteral("[*]"));
+        QAction* entry = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(QString(title).replace(u'&', QStringLiteral("&&"))));
+        entry->setCheckable(true);
+        entry->setChecked(window == current);
+        entry->setStatusTip(QStringLiteral("Activate this window"));
+        connect(entry, &QAction::triggered, area_, [this, window = QPointer<QMdiSubWindow>(window)]() {
+            if (!window.isNull()) {
+                if (window->isMinimized())
+                    window->showNormal();
+                area_->setActiveSubWindow(window);
+            }
+        });
+        windowListActions_.append(entry);
+    }
+}
+
+void CMainFrame::arrangeIcons()
+{
+    // Minimised windows in rows along the bottom of the area, left to right.
+    const QRect bounds = area_->viewport()->rect();
+    int x = 0;
+    int y = bounds.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : area_->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (rowHeight == 0 || (x > 0 && x + size.width() > bounds.width())) {
+            x = 0;
+            y -= rowHeight == 0 ? size.height() : rowHeight;
+            rowHeight = size.height();
+        }
+        window->move(x, y);
+        x += size.width();
+    }
+}
+
+void CMainFrame::openFiles(const QStringList& paths)
+{
+    pendingFiles_.append(paths);
+    openPendingFiles();
+}
+
+void CMainFrame::openPendingFiles()
+{
+    // A question or dialog on screen belongs to a command that is not finished; opening
+    // documents under it would change the list of documents that command walks through.
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(kModalRetryMs, this, &CMainFrame::openPendingFiles);
+        return;
+    }
+    const QStringList files = std::exchange(pendingFiles_, {});
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    for (const QString& file : files)
+        documents_.OpenDocumentFile(file);
+}
+
+void CMainFrame::showHelp()
+{
+    if (helpPage_.isNull()) {
+        auto* page = new QDialog(this);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->setWindowTitle(QStringLiteral("Marrow Help"));
+        auto* text = new QTextBrowser(page);
+        text->setHtml(QString::fromUtf8(kHelpPage));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, page);
+        connect(buttons, &QDialogButtonBox::rejected, page, &QDialog::close);
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        page->resize(520, 480);
+        helpPage_ = page;
+    }
+    helpPage_->show();
+    helpPage_->raise();
+    helpPage_->activateWindow();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!documents_.SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    documents_.CloseAllDocuments();
+    event->accept();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = localFiles(drop->mimeData());
+    if (files.isEmpty())
+        return QMainWindow::eventFilter(watched, event);
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop)
+        openFiles(files);
+    return true;
+}

@@ -1,0 +1,170 @@
+#include "ShellTestSupport.h"
+
+#include "CChildFrame.h"
+#include "CDocManagerEx.h"
+#include "CMainFrame.h"
+#include "CMarrowApp.h"
+#include "MarrowDocument.h"
+#include "SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace shelltest {
+
+void ScriptedPrompter::showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
+{
+    prompts.append({caption, text, icon, QMessageBox::Ok, parent != nullptr, false});
+}
+
+QMessageBox::StandardButton ScriptedPrompter::ask(QWidget* parent, const QString& caption, const QString& text,
+                                                  QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    prompts.append({caption, text, icon, buttons, parent != nullptr, true});
+    if (answers.empty()) {
+        ++unscripted;
+        return QMessageBox::Cancel;
+    }
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList list;
+    for (const Prompt& prompt : prompts)
+        list.append(prompt.text);
+    return list;
+}
+
+std::optional<QString> ScriptedFileDialog::run(QWidget*, const FileDialogRequest& request)
+{
+    requests.append(request);
+    if (answers.empty())
+        return std::nullopt;
+    std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+Shell::Shell()
+{
+    clearSettings();
+}
+
+Shell::~Shell()
+{
+    stop();
+}
+
+void Shell::start(const QStringList& files)
+{
+    app_ = std::make_unique<CMarrowApp>(prompter, fileDialog, instanceName());
+    if (!app_->InitInstance(files))
+        qFatal("start-up failed");
+}
+
+void Shell::stop()
+{
+    app_.reset();
+    settle();
+}
+
+CMainFrame& Shell::frame() const
+{
+    return *app_->mainFrame();
+}
+
+CDocManagerEx& Shell::documents() const
+{
+    return *app_->docManager();
+}
+
+QList<MarrowDocument*> Shell::openDocuments() const
+{
+    return documents().documents();
+}
+
+MarrowDocument* Shell::activeDocument() const
+{
+    return documents().activeDocument();
+}
+
+QList<CChildFrame*> Shell::frames() const
+{
+    QList<CChildFrame*> all;
+    for (MarrowDocument* document : openDocuments())
+        all.append(documents().frames(*document));
+    return all;
+}
+
+QString Shell::path(const QString& name) const
+{
+    return QDir(folder.path()).filePath(name);
+}
+
+QString Shell::writeFile(const QString& name, const marrow::test::ByteVector& bytes) const
+{
+    const QString file = path(name);
+    marrow::test::writeFile(QFile::encodeName(file).toStdString(), bytes);
+    return file;
+}
+
+QString Shell::writeStandardSave(const QString& name) const
+{
+    return writeFile(name, marrow::test::buildSave(marrow::test::standardSave()));
+}
+
+QString Shell::instanceName() const
+{
+    return path(QStringLiteral("instance.socket"));
+}
+
+void clearSettings()
+{
+    QSettings store(settings::kOrganization, settings::kApplication);
+    store.clear();
+    store.sync();
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace shelltest

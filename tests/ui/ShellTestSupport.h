@@ -1,0 +1,112 @@
+#pragma once
+// Fixtures for the application shell's tests: an editor started in a private folder,
+// with a prompter and a file dialog that answer from a script and remember what they
+// were asked.
+
+#include "FileDialog.h"
+#include "Prompter.h"
+#include "support/SaveBuilder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class CChildFrame;
+class CDocManagerEx;
+class CMainFrame;
+class CMarrowApp;
+class MarrowDocument;
+
+namespace shelltest {
+
+struct Prompt {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool owned = false;     // shown over a window of the application
+    bool question = false;  // asked through ask(), not showMessage()
+};
+
+class ScriptedPrompter final : public Prompter {
+public:
+    void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+
+    [[nodiscard]] QStringList texts() const;
+    // Answers for the next questions, in order; a question beyond them gets Cancel.
+    std::deque<QMessageBox::StandardButton> answers;
+    QList<Prompt> prompts;
+    int unscripted = 0;
+};
+
+class ScriptedFileDialog final : public FileDialog {
+public:
+    std::optional<QString> run(QWidget* parent, const FileDialogRequest& request) override;
+
+    // Names to confirm, in order; nullopt or running out means Cancel.
+    std::deque<std::optional<QString>> answers;
+    QList<FileDialogRequest> requests;
+};
+
+// One editor with its own settings, files and socket for later starts.
+class Shell {
+public:
+    Shell();
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Runs the start-up; files as named on the command line.
+    void start(const QStringList& files = {});
+    // Ends the editor as the process end would (without the Exit command's questions).
+    void stop();
+
+    [[nodiscard]] CMarrowApp& app() const { return *app_; }
+    [[nodiscard]] CMainFrame& frame() const;
+    [[nodiscard]] CDocManagerEx& documents() const;
+    [[nodiscard]] QList<MarrowDocument*> openDocuments() const;
+    [[nodiscard]] MarrowDocument* activeDocument() const;
+    [[nodiscard]] QList<CChildFrame*> frames() const;
+
+    // A file in the private folder.
+    [[nodiscard]] QString path(const QString& name) const;
+    QString writeFile(const QString& name, const marrow::test::ByteVector& bytes) const;
+    // The builder's standard save under name.
+    QString writeStandardSave(const QString& name) const;
+
+    [[nodiscard]] QString instanceName() const;
+
+    ScriptedPrompter prompter;
+    ScriptedFileDialog fileDialog;
+    QTemporaryDir folder;
+
+private:
+    std::unique_ptr<CMarrowApp> app_;
+};
+
+// Empties the settings store of the application (isolated per test executable).
+void clearSettings();
+// Lets closed windows and their documents be destroyed.
+void settle();
+[[nodiscard]] QByteArray fileBytes(const QString& path);
+
+// Writes beyond `bytes` fail with "file too large" (EFBIG) while this lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long previous_;
+};
+
+} // namespace shelltest
