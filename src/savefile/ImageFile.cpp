@@ -1,10 +1,12 @@
 #include "ImageFile.h"
 
+#include "DclCodec.h"
 #include "FileError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,20 @@ FileImage readFileImage(const std::filesystem::path& path)
         got += static_cast<std::size_t>(n);
     }
     image.bytes.resize(got);
+
+    if (isDclStream(image.bytes)) {
+        const std::size_t limit = dclOutputLimit(image.bytes.size(), static_cast<std::size_t>(kMaxImageSize));
+        std::optional<std::vector<std::uint8_t>> expanded;
+        try {
+            expanded = explodeDcl(image.bytes, limit);
+        } catch (const std::bad_alloc&) {
+            throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
+        }
+        if (expanded) {
+            image.bytes = std::move(*expanded);
+            image.compressed = true;
+        }
+    }
     return image;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a whole file into one buffer: the file image of a save, or the default rules
 // file. Refuses anything but a regular file, and a file larger than a signed 32-bit
-// count can address, before allocating for it.
+// count can address, before allocating for it. A file that holds a compressed stream,
+// as the game stores some, is expanded, so callers see the same bytes either way.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +17,9 @@ struct FileImage {
     bool compressed = false;  // the file held a compressed stream that was expanded
 };
 
-// Throws FileError (not found, access denied, not a regular file, too large, ...).
+// Throws FileError (not found, access denied, not a regular file, too large, ...). A
+// damaged or oversized compressed stream is returned as read and not marked compressed;
+// its first bytes are no valid header, so the caller refuses it as it would any other.
 [[nodiscard]] FileImage readFileImage(const std::filesystem::path& path);
 
 } // namespace marrow

@@ -1,11 +1,13 @@
 #include "SafeSave.h"
 
 #include "CMarrowDoc.h"
+#include "DclCodec.h"
 #include "FileError.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,8 +163,23 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
 
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)
 {
-    (void)compression;  // compressed writing comes with the compression support
-    writeFileSafely(target, [&](Output& out) { doc.WriteSaveFile(out); });
+    const bool compress = compression == Compression::Compressed
+        || (compression == Compression::AsOpened && doc.WasCompressed());
+    if (!compress) {
+        writeFileSafely(target, [&](Output& out) { doc.WriteSaveFile(out); });
+        return;
+    }
+    // The coder needs the whole save, so it is composed in memory first; the target is
+    // touched only once the compressed bytes exist.
+    std::vector<std::uint8_t> stream;
+    try {
+        MemoryOutput plain;
+        doc.WriteSaveFile(plain);
+        stream = implodeDcl(plain.bytes);
+    } catch (const std::bad_alloc&) {
+        throw FileError(FileFailure::OutOfMemory, ENOMEM, target);
+    }
+    writeFileSafely(target, [&](Output& out) { out.write(stream); });
 }
 
 } // namespace marrow

@@ -1,0 +1,390 @@
+// The game's compressed files: they open as the same document as their plain twins, are
+// written back the way the game writes them, and a damaged or hostile stream is refused
+// like any other bad file. Also what a load could not keep, on a file of a later format.
+
+#include "savefile/DclCodec.h"
+#include "savefile/ImageFile.h"
+#include "savefile/SafeSave.h"
+#include "support/DocTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+
+namespace marrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+// A folder of the test's own, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(fs::temp_directory_path()
+                / ("marrow-compression-" + std::to_string(::getpid()) + "-"
+                   + testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    [[nodiscard]] fs::path file(const std::string& name, const ByteVector& bytes) const
+    {
+        const fs::path path = path_ / name;
+        writeFile(path.string(), bytes);
+        return path;
+    }
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+fs::path realFile(const char* name)
+{
+    return fs::path(MARROW_REALDATA_DIR) / name;
+}
+
+// The densest stream DCL allows: repetitions of the longest length (518 bytes) at the
+// nearest distance with the smallest dictionary, 22 bits each.
+ByteVector densestStream(std::size_t repetitions)
+{
+    ByteVector stream{0x00, 0x04};
+    std::uint32_t pending = 0;
+    unsigned bits = 0;
+    const auto put = [&](std::uint32_t value, unsigned count) {  // least significant bit first
+        for (unsigned i = 0; i < count; ++i) {
+            pending |= ((value >> i) & 1u) << bits;
+            if (++bits == 8) {
+                stream.push_back(static_cast<std::uint8_t>(pending));
+                pending = 0;
+                bits = 0;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < repetitions; ++i) {
+        put(1, 1);     // a repetition
+        put(0, 7);     // length code 15
+        put(0xFE, 8);  // its largest extra value: 518
+        put(3, 2);     // distance code 0
+        put(0, 4);     // low distance bits: distance 1
+    }
+    put(1, 1);  // end marker: length code 15 with extra value 0xFF
+    put(0, 7);
+    put(0xFF, 8);
+    if (bits > 0)
+        stream.push_back(static_cast<std::uint8_t>(pending));
+    return stream;
+}
+
+ByteVector randomBytes(std::size_t n)
+{
+    std::mt19937 random(12345);
+    ByteVector bytes(n);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// --- The codec --------------------------------------------------------------------------
+
+struct PlainCase {
+    const char* name;
+    ByteVector bytes;
+};
+
+std::vector<PlainCase> plainCases()
+{
+    return {
+        {"Empty", {}},
+        {"OneByte", {0x43}},
+        {"JustPastTheLargestDictionary", patternBody(4097)},
+        {"Random", randomBytes(100'000)},
+        {"LongRunsOfZeros", ByteVector(1 << 20, 0)},
+        {"Save", buildSave(standardSave())},
+    };
+}
+
+class DclRoundTripTest : public testing::TestWithParam<std::tuple<DclDictionary, PlainCase>> {};
+
+TEST_P(DclRoundTripTest, ExpandsToTheBytesCompressed)
+{
+    const auto& [dictionary, plain] = GetParam();
+    const ByteVector stream = implodeDcl(plain.bytes, dictionary);
+    ASSERT_GE(stream.size(), 2u);
+    EXPECT_EQ(stream[0], 0x00);
+    EXPECT_EQ(stream[1], static_cast<std::uint8_t>(dictionary));
+    EXPECT_TRUE(isDclStream(stream));
+
+    const auto expanded = explodeDcl(stream, dclOutputLimit(stream.size(), kNoLimit));
+    ASSERT_TRUE(expanded.has_value());
+    EXPECT_EQ(*expanded, plain.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DclCodecTest, DclRoundTripTest,
+                         testing::Combine(testing::Values(DclDictionary::Size1024, DclDictionary::Size2048,
+                                                          DclDictionary::Size4096),
+                                          testing::ValuesIn(plainCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).name) + "Dictionary"
+                                 + std::to_string(64 << static_cast<int>(std::get<0>(info.param)));
+                         });
+
+TEST(DclCodecTest, GameFileExpandsToItsPlainTwinAndCompressesBackIdentically)
+{
+    const fs::path compressedPath = realFile("rules-v4-map-only.dcl.bic");
+    const fs::path plainPath = realFile("rules-v4-map-only.bic");
+    if (!fs::exists(compressedPath) || !fs::exists(plainPath))
+        GTEST_SKIP() << "no real files in " << MARROW_REALDATA_DIR;
+    const ByteVector plain = readFile(plainPath.string());
+
+    const FileImage image = readFileImage(compressedPath);
+    EXPECT_TRUE(image.compressed);
+    EXPECT_EQ(image.bytes, plain);
+    EXPECT_FALSE(readFileImage(plainPath).compressed);
+    // What we write is what the game writes.
+    EXPECT_EQ(implodeDcl(plain), readFile(compressedPath.string()));
+}
+
+TEST(DclCodecTest, DensestStreamFitsItsLimit)
+{
+    // A limit tighter than the real best ratio would refuse genuine files.
+    const ByteVector stream = densestStream(20'000);
+    const auto expanded = explodeDcl(stream, dclOutputLimit(stream.size(), kNoLimit));
+    ASSERT_TRUE(expanded.has_value());
+    EXPECT_EQ(expanded->size(), 518u * 20'000);
+}
+
+TEST(DclCodecTest, LimitNeverExceedsTheImageSize)
+{
+    // Streams of 8.4 MB and more could expand past what an image may hold.
+    EXPECT_EQ(dclOutputLimit(9'000'000, kMaxImageSize), kMaxImageSize);
+    EXPECT_EQ(dclOutputLimit(kNoLimit, kMaxImageSize), kMaxImageSize);
+}
+
+TEST(DclCodecTest, OutputPastTheGivenMaximumIsRefused)
+{
+    for (const ByteVector& plain : {buildSave(standardSave()), ByteVector(518u * 300, 0)}) {
+        const ByteVector stream = implodeDcl(plain);
+        EXPECT_TRUE(explodeDcl(stream, plain.size()).has_value());
+        EXPECT_FALSE(explodeDcl(stream, plain.size() - 1).has_value());
+        EXPECT_FALSE(explodeDcl(stream, 0).has_value());
+    }
+}
+
+TEST(DclCodecTest, TruncatedStreamIsRefusedAtEveryLength)
+{
+    const ByteVector stream = implodeDcl(buildSave(standardSave()));
+    for (std::size_t n = 0; n < stream.size(); ++n)
+        EXPECT_FALSE(explodeDcl(std::span(stream).first(n), kNoLimit).has_value()) << "cut at " << n;
+}
+
+TEST(DclCodecTest, HeaderOtherThanBinaryWithAKnownDictionaryIsRefused)
+{
+    const ByteVector stream = implodeDcl(buildSave(standardSave()));
+    const std::pair<std::uint8_t, std::uint8_t> headers[] = {
+        {0x00, 0x03}, {0x00, 0x07}, {0x00, 0xFF}, {0x01, 0x06}, {0x02, 0x06}, {0x43, 0x49}};
+    for (const auto& [mode, dictionary] : headers) {
+        ByteVector damaged = stream;
+        damaged[0] = mode;
+        damaged[1] = dictionary;
+        EXPECT_FALSE(isDclStream(damaged)) << int(mode) << " " << int(dictionary);
+        EXPECT_FALSE(explodeDcl(damaged, kNoLimit).has_value()) << int(mode) << " " << int(dictionary);
+    }
+}
+
+// --- Documents from compressed files ----------------------------------------------------
+
+class CompressedFileTest : public testing::Test {
+protected:
+    [[nodiscard]] std::unique_ptr<CMarrowDoc> open(const fs::path& path, CollectingSink& sink, bool expectOpened = true)
+    {
+        auto doc = isolatedDocument();
+        EXPECT_EQ(doc->OpenFile(path, sink), expectOpened) << path;
+        return doc;
+    }
+
+    ScratchFolder folder_;
+    ByteVector plain_ = buildSave(standardSave());
+};
+
+TEST_F(CompressedFileTest, CompressedSaveOpensAsTheSameDocument)
+{
+    CollectingSink plainSink;
+    const auto plainDoc = open(folder_.file("plain.sav", plain_), plainSink);
+    CollectingSink sink;
+    const auto doc = open(folder_.file("packed.sav", implodeDcl(plain_)), sink);
+
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(doc->WasCompressed());
+    EXPECT_FALSE(plainDoc->WasCompressed());
+    EXPECT_EQ(writeSave(*doc), writeSave(*plainDoc));
+    EXPECT_EQ(writeSave(*doc), plain_);
+}
+
+struct SaveFormCase {
+    const char* name;
+    bool openedCompressed;
+    Compression compression;
+    bool writtenCompressed;
+};
+
+class SaveFormTest : public CompressedFileTest, public testing::WithParamInterface<SaveFormCase> {};
+
+TEST_P(SaveFormTest, FollowsTheOpenedFileUnlessTold)
+{
+    const SaveFormCase& c = GetParam();
+    CollectingSink sink;
+    const auto doc = open(folder_.file("game.sav", c.openedCompressed ? implodeDcl(plain_) : plain_), sink);
+    const fs::path target = folder_.path() / "saved.sav";
+    saveDocument(*doc, target, c.compression);
+
+    const ByteVector saved = readFile(target.string());
+    if (c.writtenCompressed) {
+        ASSERT_GE(saved.size(), 2u);
+        EXPECT_EQ(saved[0], 0x00);
+        EXPECT_EQ(saved[1], 0x06);
+        EXPECT_EQ(explodeDcl(saved, kNoLimit), plain_);
+    } else {
+        EXPECT_EQ(saved, plain_);
+    }
+    CollectingSink reopenSink;
+    EXPECT_EQ(open(target, reopenSink)->WasCompressed(), c.writtenCompressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompressedFileTest, SaveFormTest,
+                         testing::Values(SaveFormCase{"PlainAsOpened", false, Compression::AsOpened, false},
+                                         SaveFormCase{"CompressedAsOpened", true, Compression::AsOpened, true},
+                                         SaveFormCase{"PlainToCompressed", false, Compression::Compressed, true},
+                                         SaveFormCase{"CompressedToPlain", true, Compression::Uncompressed, false},
+                                         SaveFormCase{"CompressedStaysCompressed", true, Compression::Compressed, true},
+                                         SaveFormCase{"PlainStaysPlain", false, Compression::Uncompressed, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DamagedCase {
+    const char* name;
+    ByteVector (*damage)(ByteVector stream);
+};
+
+class DamagedFileTest : public CompressedFileTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFileTest, IsRefusedAsAnInvalidSave)
+{
+    const fs::path path = folder_.file("damaged.sav", GetParam().damage(implodeDcl(plain_)));
+    CollectingSink sink;
+    const auto doc = open(path, sink, false);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{CMarrowDoc::kInvalidSaveMessage});
+    EXPECT_FALSE(doc->WasCompressed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompressedFileTest, DamagedFileTest,
+    testing::Values(DamagedCase{"HeaderOnly", [](ByteVector s) { return ByteVector(s.begin(), s.begin() + 2); }},
+                    DamagedCase{"CutInHalf",
+                                [](ByteVector s) {
+                                    s.resize(s.size() / 2);
+                                    return s;
+                                }},
+                    DamagedCase{"LastByteMissing",
+                                [](ByteVector s) {
+                                    s.pop_back();
+                                    return s;
+                                }},
+                    DamagedCase{"UnknownDictionary",
+                                [](ByteVector s) {
+                                    s[1] = 0x07;
+                                    return s;
+                                }},
+                    DamagedCase{"BitsFlippedThroughout",
+                                [](ByteVector s) {
+                                    for (std::size_t i = 2; i < s.size(); i += 7)
+                                        s[i] = static_cast<std::uint8_t>(~s[i]);
+                                    return s;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CompressedFileTest, CompressedDefaultRulesStandInForHeaderOnlyRules)
+{
+    SaveSpec spec = standardSave();
+    spec.rules.headerOnly = true;
+    const ByteVector save = buildSave(spec);
+    RulesSpec defaults = spec.rules;
+    defaults.headerOnly = false;
+
+    struct Case {
+        const char* name;
+        ByteVector file;
+        RulesSource source;
+    };
+    ByteVector cut = implodeDcl(rulesBlock(defaults));
+    cut.resize(cut.size() - 1);
+    const Case cases[] = {{"Intact", implodeDcl(rulesBlock(defaults)), RulesSource::Default},
+                          {"Damaged", cut, RulesSource::None}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)folder_.file("civ3mod.bic", c.file);
+        auto doc = std::make_unique<CMarrowDoc>();
+        doc->SetInstallFolderFinder([this] { return std::optional<fs::path>(folder_.path()); });
+        CollectingSink sink;
+        ASSERT_TRUE(doc->OpenFile(folder_.file("game.sav", save), sink));
+        EXPECT_EQ(doc->Bic.GetRulesSource(), c.source);
+        if (c.source == RulesSource::Default) {
+            EXPECT_TRUE(sink.messages.empty());
+            EXPECT_EQ(doc->TechCount, defaults.techs);
+            EXPECT_EQ(writeSave(*doc), save);
+        }
+    }
+}
+
+// --- What a load could not keep ---------------------------------------------------------
+
+TEST(LoadLossTest, BuilderSaveLosesNothing)
+{
+    const ScratchFolder folder;
+    CollectingSink sink;
+    const auto doc = isolatedDocument();
+    ASSERT_TRUE(doc->OpenFile(folder.file("game.sav", buildSave(standardSave())), sink));
+    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, 0u);
+    EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 0u);
+}
+
+TEST(LoadLossTest, LaterFormatSaveReportsLossAndSavesStably)
+{
+    const fs::path original = realFile("later-format-save.sav");
+    if (!fs::exists(original))
+        GTEST_SKIP() << "no " << original;
+    const ScratchFolder folder;
+
+    CollectingSink sink;
+    const auto doc = isolatedDocument();
+    ASSERT_TRUE(doc->OpenFile(original, sink));
+    EXPECT_GT(doc->GetLoadLoss().droppedBytes, 0u);
+    const fs::path first = folder.path() / "first.sav";
+    saveDocument(*doc, first);
+
+    // Whatever the first load could not keep is gone; from then on nothing more is lost.
+    const auto reopened = isolatedDocument();
+    ASSERT_TRUE(reopened->OpenFile(first, sink));
+    const fs::path second = folder.path() / "second.sav";
+    saveDocument(*reopened, second);
+    EXPECT_EQ(readFile(second.string()), readFile(first.string()));
+    EXPECT_EQ(reopened->GetLoadLoss().discardedRecords, 0u);
+}
+
+} // namespace
+} // namespace marrow
