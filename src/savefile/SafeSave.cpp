@@ -23,6 +23,8 @@ FileOutput::FileOutput(int fd, std::filesystem::path path, std::size_t bufferSiz
 
 void FileOutput::write(std::span<const std::uint8_t> bytes)
 {
+    if (bytes.empty())  // an empty body has no data pointer to copy from
+        return;
     if (bytes.size() > buffer_.size() - used_) {
         flush();
         if (bytes.size() >= buffer_.size()) {
