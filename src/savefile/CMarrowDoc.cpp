@@ -123,13 +123,18 @@ void loadListed(std::vector<std::unique_ptr<Record>>& list, Image image, Scan& s
 }
 
 // Single members advance by their result. No section is shorter than 8 bytes, so a
-// result of 1 or less is a refusal, after which the scan moves on by one byte.
-void advanceMember(Scan& scan, std::size_t& cursor, std::int32_t result)
+// result of 1 or less is a refusal, after which the scan moves on by one byte. A member
+// met again replaces what it held, so the bytes its earlier copy took are lost.
+void advanceMember(Scan& scan, std::size_t& cursor, std::int32_t result, std::int32_t& takenBefore)
 {
-    if (result > 1)
+    scan.droppedBytes += static_cast<std::uint64_t>(std::max(takenBefore, 0));
+    takenBefore = 0;
+    if (result > 1) {
         scan.take(cursor, result);
-    else
+        takenBefore = result;
+    } else {
         scan.discard(cursor);
+    }
 }
 
 } // namespace
@@ -157,6 +162,9 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     bool ended = false;
     const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
 
+    // Bytes taken by each single member so far.
+    std::int32_t bicTaken = 0, gameTaken = 0, cnslTaken = 0, tutrTaken = 0, faxxTaken = 0, histTaken = 0,
+                 rplsTaken = 0;
     while (!ended && scan.hasTagAt(cursor)) {
         switch (scan.wordAt(cursor)) {
         case tag::BIC_: {
@@ -167,31 +175,31 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             GoodCount = Bic.GetGoodCount();
             RuleWord = Bic.GetRuleWord();
             GoodWords.assign(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
-            advanceMember(scan, cursor, result);
+            advanceMember(scan, cursor, result, bicTaken);
             break;
         }
         case tag::GAME: {
             const std::int32_t result = Game.Load(image, cursor, TechCount, BldgCount, PrtoCount, sink);
             ContCount = Game.GetContCount();
-            advanceMember(scan, cursor, result);
+            advanceMember(scan, cursor, result, gameTaken);
             break;
         }
         case tag::CNSL:
-            advanceMember(scan, cursor, Cnsl.Load(image, cursor, sink));
+            advanceMember(scan, cursor, Cnsl.Load(image, cursor, sink), cnslTaken);
             break;
         case tag::TUTR:
-            advanceMember(scan, cursor, Tutr.Load(image, cursor, sink));
+            advanceMember(scan, cursor, Tutr.Load(image, cursor, sink), tutrTaken);
             break;
         case tag::FAXX:
-            advanceMember(scan, cursor, Faxx.Load(image, cursor, sink));
+            advanceMember(scan, cursor, Faxx.Load(image, cursor, sink), faxxTaken);
             break;
         case tag::HIST:
-            advanceMember(scan, cursor, Hist.Load(image, cursor, sink));
+            advanceMember(scan, cursor, Hist.Load(image, cursor, sink), histTaken);
             break;
         case tag::RPLS: {
             const std::int32_t result = Rpls.Load(image, cursor, sink);
             scan.discardedRecords += static_cast<std::uint64_t>(Rpls.discardedEntries());
-            advanceMember(scan, cursor, result);
+            advanceMember(scan, cursor, result, rplsTaken);
             // Nothing after the replay section is examined.
             ended = true;
             break;

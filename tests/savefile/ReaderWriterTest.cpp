@@ -70,6 +70,21 @@ TEST(ReaderTest, UnknownBytesAndEverythingAfterTheReplaySectionAreDropped)
     EXPECT_EQ(doc->GetLoadLoss().droppedBytes, junk.size() + trailer.size());
 }
 
+TEST(ReaderTest, AMemberMetTwiceKeepsTheLastCopyAndCountsTheFirstAsDropped)
+{
+    ByteVector save = buildSave(standardSave());
+    const ByteVector clean = save;
+    const ByteVector tutr = plainSection("TUTR", patternBody(10, 110));
+    const auto at = std::search(save.begin(), save.end(), tutr.begin(), tutr.end());
+    ASSERT_NE(at, save.end());
+    const ByteVector earlier = plainSection("TUTR", patternBody(20, 3));
+    save.insert(at, earlier.begin(), earlier.end());
+    CollectingSink sink;
+    const auto doc = loadSave(save, sink);
+    EXPECT_EQ(writeSave(*doc), clean);
+    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, earlier.size());
+}
+
 TEST(ReaderTest, ThirtyThirdLeadIsDiscarded)
 {
     SaveSpec spec = standardSave();
