@@ -1,0 +1,619 @@
+// The editor form driven through its real widgets: what it lists and shows, how typed
+// values and clicks reach the records, when the document counts as modified, and what
+// a commit writes into the save.
+
+#include "FormTestSupport.h"
+#include "FormUpDown.h"
+#include "savefile/MessageSink.h"
+#include "savefile/SafeSave.h"
+#include "support/DocTesting.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using marrow::test::ByteVector;
+using marrow::test::SaveSpec;
+
+namespace {
+
+const QString kNotAnInteger = QStringLiteral("Please enter an integer.");
+const QString kGoldOutOfRange = QStringLiteral("Please enter an integer between 0 and 99999999.");
+constexpr std::uint32_t kStandardVictoryBits = 0x0B;  // Domination, Space Race, Conquest
+
+// The standard save: live slots 0 to 7, slot s with race s and gold 110 * s, slot 1
+// the human player's. List position p shows slot p + 1.
+SaveSpec standard()
+{
+    return marrow::test::standardSave();
+}
+
+std::unique_ptr<marrow::CMarrowDoc> reload(const ByteVector& bytes)
+{
+    marrow::CollectingSink sink;
+    return marrow::test::loadSave(bytes, sink);
+}
+
+struct Civ {
+    std::int32_t race;
+    std::int32_t gold;
+};
+
+Civ civInSlot(const marrow::CMarrowDoc& doc, int slot)
+{
+    const marrow::CLEAD& lead = *doc.LeadSlots.at(static_cast<std::size_t>(slot));
+    return {lead.GetRaceIndex(), lead.GetTreasury()};
+}
+
+std::uint32_t millisecondsSinceBoot()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u
+                                      + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsTheLiveCivilisations();
+    void longRaceNameIsCut();
+    void goldTyping_data();
+    void goldTyping();
+    void switchingCivilisationsKeepsEachOnesGold();
+    void victoryBoxes_data();
+    void victoryBoxes();
+    void multiClickedTwiceMarksModified();
+    void retirementSpin_data();
+    void retirementSpin();
+    void retirementOutsideSpinRange_data();
+    void retirementOutsideSpinRange();
+    void retirementTurnBoxIsRead_data();
+    void retirementTurnBoxIsRead();
+    void changeSeedTakesMillisecondsSinceBoot();
+    void choosingTheFirstPlayerAgainExchangesNothing();
+    void exchangeHappensOnceAcrossSaves();
+    void firstLiveSlotNotZeroExchangesNothing();
+    void fewerThanTwoLiveCivilisations_data();
+    void fewerThanTwoLiveCivilisations();
+    void twoFormsShareTheRows();
+    void tabOrderFollowsTheTemplate();
+    void endToEndEditAndSave();
+};
+
+void FormTest::listsTheLiveCivilisations()
+{
+    FormFixture f(standard());
+    QVERIFY(f.loaded);
+    const CMarrowView& form = f.form();
+
+    QCOMPARE(listedNames(civList(form)),
+             QStringList({"Romans", "Greeks", "Egyptians", "Babylonians", "Germans", "Russians", "Chinese"}));
+    QCOMPARE(civList(form)->currentRow(), 0);
+    QVERIFY(civList(form)->item(0)->isSelected());
+    QVERIFY(checkBox(form, 1010)->isChecked());
+    QVERIFY(!checkBox(form, 1010)->isEnabled());
+    QCOMPARE(editBox(form, 1012)->text(), QStringLiteral("110"));
+
+    QCOMPARE(editBox(form, 1004)->text(), QStringLiteral("120"));
+    QCOMPARE(editBox(form, 1003)->text(), QStringLiteral("450"));
+    QCOMPARE(editBox(form, 1006)->text(), QString::number(f.doc().YearToTurn(2050)));
+    QCOMPARE(editBox(form, 1008)->text(), QStringLiteral("2050"));
+    QCOMPARE(checkBox(form, 1013)->isChecked(), true);   // Domination
+    QCOMPARE(checkBox(form, 1014)->isChecked(), false);  // Diplomatic
+    QCOMPARE(checkBox(form, 1015)->isChecked(), false);  // Cultural
+    QCOMPARE(checkBox(form, 1016)->isChecked(), true);   // Space Race
+    QCOMPARE(checkBox(form, 1017)->isChecked(), true);   // Conquest
+    QCOMPARE(checkBox(form, 1022)->isChecked(), false);  // Multi
+    // Filling the form is not an edit.
+    QVERIFY(!f.document.isModified());
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void FormTest::longRaceNameIsCut()
+{
+    SaveSpec spec = standard();
+    const std::string longName = "Abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
+    QCOMPARE(longName.size(), std::size_t(45));
+    spec.rules.races[2] = longName;
+    FormFixture f(spec);
+
+    QCOMPARE(civList(f.form())->item(1)->text(), QString::fromStdString(longName.substr(0, 39)));
+}
+
+void FormTest::goldTyping_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("expectedGold");
+    QTest::addColumn<QStringList>("expectedMessages");
+    QTest::addColumn<bool>("expectedModified");
+
+    QTest::newRow("intermediate values") << QStringList{"selectAll", "type:500"} << 500 << QStringList{} << true;
+    // 110 -> 11 -> 110: the intermediate value marks the document.
+    QTest::newRow("back to the old value") << QStringList{"backspace", "type:0"} << 110 << QStringList{} << true;
+    // 110 -> 11 -> 1 -> "": the empty box is refused at once and 1 stays.
+    QTest::newRow("last digit deleted")
+        << QStringList{"backspace", "backspace", "backspace"} << 1 << QStringList{kNotAnInteger} << true;
+    QTest::newRow("emptied at once") << QStringList{"selectAll", "delete"} << 110 << QStringList{kNotAnInteger}
+                                     << false;
+    QTest::newRow("nine digits at once")
+        << QStringList{"selectAll", "insert:100000000"} << 110 << QStringList{kGoldOutOfRange} << false;
+    QTest::newRow("nine digits typed")
+        << QStringList{"selectAll", "type:100000000"} << 10000000 << QStringList{kGoldOutOfRange} << true;
+    QTest::newRow("letters are not taken") << QStringList{"type:x5"} << 1105 << QStringList{} << true;
+}
+
+void FormTest::goldTyping()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, expectedGold);
+    QFETCH(QStringList, expectedMessages);
+    QFETCH(bool, expectedModified);
+
+    FormFixture f(standard());
+    QLineEdit* gold = editBox(f.form(), 1012);
+    for (const QString& step : steps) {
+        if (step == "selectAll")
+            QTest::keyClick(gold, Qt::Key_A, Qt::ControlModifier);
+        else if (step == "backspace")
+            QTest::keyClick(gold, Qt::Key_Backspace);
+        else if (step == "delete")
+            QTest::keyClick(gold, Qt::Key_Delete);
+        else if (step.startsWith("type:"))
+            QTest::keyClicks(gold, step.mid(5));
+        else if (step.startsWith("insert:"))  // one key event with the whole text, as an input method sends it
+            QTest::sendKeyEvent(QTest::Click, gold, Qt::Key_unknown, step.mid(7), Qt::NoModifier);
+    }
+
+    QCOMPARE(f.prompter.texts(), expectedMessages);
+    for (const RecordedMessage& message : f.prompter.messages) {
+        QCOMPARE(message.caption, QStringLiteral("Marrow"));
+        QCOMPARE(message.icon, QMessageBox::Warning);
+    }
+    if (!expectedMessages.isEmpty()) {
+        QCOMPARE(f.form().focusWidget(), gold);
+        QCOMPARE(gold->selectedText(), gold->text());
+    }
+    QCOMPARE(f.document.isModified(), expectedModified);
+
+    f.commitAll();
+    QCOMPARE(civInSlot(f.doc(), 1).gold, expectedGold);
+    QCOMPARE(civInSlot(f.doc(), 2).gold, 220);
+}
+
+void FormTest::switchingCivilisationsKeepsEachOnesGold()
+{
+    FormFixture f(standard());
+    const CMarrowView& form = f.form();
+    QLineEdit* gold = editBox(form, 1012);
+    QCheckBox* player = checkBox(form, 1010);
+    QCheckBox* cultural = checkBox(form, 1015);
+
+    retype(gold, "555");
+    clickCheckBox(cultural);
+    clickListRow(civList(form), 2);
+    QCOMPARE(gold->text(), QStringLiteral("330"));
+    QVERIFY(!player->isChecked());
+    QVERIFY(player->isEnabled());
+    retype(gold, "777");
+
+    clickListRow(civList(form), 0);
+    QCOMPARE(gold->text(), QStringLiteral("555"));
+    QVERIFY(player->isChecked());
+    QVERIFY(!player->isEnabled());
+    clickListRow(civList(form), 2);
+    QCOMPARE(gold->text(), QStringLiteral("777"));
+
+    // Ctrl+click cannot leave the list without a selected civilisation.
+    QListWidget* list = civList(form);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(2)).center());
+    QVERIFY(list->item(2)->isSelected());
+    QCOMPARE(gold->text(), QStringLiteral("777"));
+
+    // Neither the selection nor a spin step rewrites a box the user set.
+    QTest::keyClick(editBox(form, 1006), Qt::Key_Up);
+    processPostedEvents();
+    QVERIFY(cultural->isChecked());
+
+    f.commitAll();
+    QCOMPARE(civInSlot(f.doc(), 1).gold, 555);
+    QCOMPARE(civInSlot(f.doc(), 3).gold, 777);
+    QVERIFY(f.doc().GetVictoryFlags() & 16);
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void FormTest::victoryBoxes_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<uint>("bit");
+
+    QTest::newRow("Domination") << 1013 << 1u;
+    QTest::newRow("Diplomatic") << 1014 << 4u;
+    QTest::newRow("Cultural") << 1015 << 16u;
+    QTest::newRow("Space Race") << 1016 << 2u;
+    QTest::newRow("Conquest") << 1017 << 8u;
+}
+
+void FormTest::victoryBoxes()
+{
+    QFETCH(int, id);
+    QFETCH(uint, bit);
+
+    FormFixture f(standard());
+    QCheckBox* box = checkBox(f.form(), id);
+
+    clickCheckBox(box);
+    clickCheckBox(box);
+    f.commitAll();
+    QVERIFY(!f.document.isModified());
+    QCOMPARE(f.doc().GetVictoryFlags(), kStandardVictoryBits);
+
+    clickCheckBox(box);
+    QVERIFY(!f.document.isModified());  // only the commit counts a victory box
+    f.commitAll();
+    QVERIFY(f.document.isModified());
+    QCOMPARE(f.doc().GetVictoryFlags(), kStandardVictoryBits ^ bit);
+}
+
+void FormTest::multiClickedTwiceMarksModified()
+{
+    FormFixture f(standard());
+    QCheckBox* multi = checkBox(f.form(), 1022);
+
+    clickCheckBox(multi);
+    QVERIFY(f.doc().IsMulti());
+    clickCheckBox(multi);
+    QVERIFY(!f.doc().IsMulti());
+    QVERIFY(f.document.isModified());
+}
+
+void FormTest::retirementSpin_data()
+{
+    QTest::addColumn<int>("startTurn");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("expectedTurn");
+
+    QTest::newRow("up key from 2500 wraps to 0") << 2500 << QString() << "key up" << 0;
+    QTest::newRow("down key from 0 wraps to 2500") << 0 << QString() << "key down" << 2500;
+    QTest::newRow("up arrow clicked") << 10 << QString() << "click up" << 11;
+    QTest::newRow("down arrow clicked at 0") << 0 << QString() << "click down" << 2500;
+    QTest::newRow("typed turn is where the step starts") << 10 << "100" << "key up" << 101;
+    QTest::newRow("typed text that is no number") << 10 << "abc" << "key down" << 9;
+}
+
+void FormTest::retirementSpin()
+{
+    QFETCH(int, startTurn);
+    QFETCH(QString, typed);
+    QFETCH(QString, action);
+    QFETCH(int, expectedTurn);
+
+    SaveSpec spec = standard();
+    spec.retirementYear = marrow::TurnToYear(spec.startYear, startTurn);
+    FormFixture f(spec);
+    const CMarrowView& form = f.form();
+    QLineEdit* turn = editBox(form, 1006);
+    QCOMPARE(turn->text(), QString::number(startTurn));
+
+    if (!typed.isNull()) {
+        retype(turn, typed);
+        // Typing alone changes nothing.
+        QCOMPARE(f.doc().RetirementYear, spec.retirementYear);
+        QVERIFY(!f.document.isModified());
+    }
+    if (action == "key up")
+        QTest::keyClick(turn, Qt::Key_Up);
+    else if (action == "key down")
+        QTest::keyClick(turn, Qt::Key_Down);
+    else
+        clickSpinArrow(::retirementSpin(form), action == "click up" ? 1 : -1);
+    processPostedEvents();
+
+    const std::int32_t expectedYear = f.doc().TurnToYear(expectedTurn);
+    QCOMPARE(turn->text(), QString::number(expectedTurn));
+    QCOMPARE(editBox(form, 1008)->text(), QString::number(expectedYear));
+    QCOMPARE(f.doc().RetirementYear, expectedYear);
+    if (expectedTurn == 0)
+        QCOMPARE(f.doc().RetirementYear, spec.startYear);
+    QVERIFY(f.document.isModified());
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void FormTest::retirementOutsideSpinRange_data()
+{
+    QTest::addColumn<int>("retirementYear");
+    QTest::addColumn<int>("shownTurn");
+
+    QTest::newRow("beyond the last turn") << 5000 << 2500;
+    QTest::newRow("before the start") << -5000 << 0;
+}
+
+void FormTest::retirementOutsideSpinRange()
+{
+    QFETCH(int, retirementYear);
+    QFETCH(int, shownTurn);
+
+    SaveSpec spec = standard();
+    spec.retirementYear = retirementYear;
+    const ByteVector original = marrow::test::buildSave(spec);
+    FormFixture f(original);
+
+    QCOMPARE(editBox(f.form(), 1006)->text(), QString::number(shownTurn));
+    QCOMPARE(editBox(f.form(), 1008)->text(), QString::number(retirementYear));
+    // Without a step the year in the save stays what it was.
+    QVERIFY(f.save() == original);
+}
+
+void FormTest::retirementTurnBoxIsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("blanks around") << " 12 " << true;
+    QTest::newRow("plus sign") << "+5" << true;
+    QTest::newRow("negative") << "-7" << true;
+    QTest::newRow("beyond 32 bits") << "99999999999" << true;
+    QTest::newRow("leading zero") << "0" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("minus zero") << "-0" << false;
+    QTest::newRow("trailing letter") << "12a" << false;
+    QTest::newRow("only a sign") << "-" << false;
+    QTest::newRow("blank inside") << "1 2" << false;
+}
+
+// Every read of the form checks the retirement turn box first; "Multi" shows the effect.
+void FormTest::retirementTurnBoxIsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+
+    FormFixture f(standard());
+    QLineEdit* turn = editBox(f.form(), 1006);
+    QCheckBox* multi = checkBox(f.form(), 1022);
+    retype(turn, text);
+    if (text.isEmpty())
+        QTest::keyClick(turn, Qt::Key_Delete);
+    QCOMPARE(turn->text(), text);
+
+    clickCheckBox(multi);
+    if (accepted) {
+        QVERIFY(f.prompter.messages.isEmpty());
+        QVERIFY(multi->isChecked());
+        QVERIFY(f.doc().IsMulti());
+        return;
+    }
+    QCOMPARE(f.prompter.texts(), QStringList{kNotAnInteger});
+    QCOMPARE(f.form().focusWidget(), turn);
+    QCOMPARE(turn->selectedText(), text);
+    // The refused click leaves box and game alike.
+    QVERIFY(!multi->isChecked());
+    QVERIFY(!f.doc().IsMulti());
+}
+
+void FormTest::changeSeedTakesMillisecondsSinceBoot()
+{
+    FormFixture f(standard());
+    auto* button = f.form().findChild<QPushButton*>(QStringLiteral("button1019"));
+
+    const std::uint32_t before = millisecondsSinceBoot();
+    QTest::mouseClick(button, Qt::LeftButton);
+    const std::uint32_t after = millisecondsSinceBoot();
+
+    const std::uint32_t seed = f.doc().Game.GetRandomSeed();
+    QVERIFY2(seed - before <= after - before, qPrintable(QStringLiteral("seed %1 not in [%2, %3]").arg(seed).arg(before).arg(after)));
+    QVERIFY(f.document.isModified());
+}
+
+void FormTest::choosingTheFirstPlayerAgainExchangesNothing()
+{
+    const ByteVector original = marrow::test::buildSave(standard());
+    FormFixture f(original);
+    const CMarrowView& form = f.form();
+    QCheckBox* player = checkBox(form, 1010);
+
+    clickListRow(civList(form), 2);
+    clickCheckBox(player);
+    QVERIFY(player->isChecked());
+    QVERIFY(!player->isEnabled());
+    clickListRow(civList(form), 0);
+    QVERIFY(!player->isChecked());
+    QVERIFY(player->isEnabled());
+    clickCheckBox(player);
+    QVERIFY(!f.document.isModified());
+
+    f.commitAll();
+    QVERIFY(!f.document.isModified());
+    QVERIFY(marrow::test::writeSave(f.doc()) == original);
+}
+
+void FormTest::exchangeHappensOnceAcrossSaves()
+{
+    FormFixture f(standard());
+    const CMarrowView& form = f.form();
+
+    // The choice alone is enough for the save to carry it.
+    clickListRow(civList(form), 2);  // Egyptians, slot 3
+    clickCheckBox(checkBox(form, 1010));
+    const auto first = reload(f.save());
+    QCOMPARE(civInSlot(*first, 1).race, 3);
+    QCOMPARE(civInSlot(*first, 1).gold, 330);
+    QCOMPARE(civInSlot(*first, 3).race, 1);
+    QCOMPARE(civInSlot(*first, 3).gold, 110);
+
+    retype(editBox(form, 1012), "777");
+    clickListRow(civList(form), 0);  // Romans, now in slot 3
+    retype(editBox(form, 1012), "222");
+    const auto second = reload(f.save());
+    QCOMPARE(civInSlot(*second, 1).race, 3);
+    QCOMPARE(civInSlot(*second, 1).gold, 777);
+    QCOMPARE(civInSlot(*second, 3).race, 1);
+    QCOMPARE(civInSlot(*second, 3).gold, 222);
+    QCOMPARE(civInSlot(*second, 2).race, 2);
+    QCOMPARE(civInSlot(*second, 2).gold, 220);
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+// With slot 0 empty the list's first civilisation is slot 2's, not the human player's
+// slot 1: a gold edit alone must not move any civilisation.
+void FormTest::firstLiveSlotNotZeroExchangesNothing()
+{
+    SaveSpec spec = standard();
+    spec.leads.resize(4);
+    spec.leads[0].live = false;
+    FormFixture f(spec);
+    const CMarrowView& form = f.form();
+    QCOMPARE(listedNames(civList(form)), QStringList({"Greeks", "Egyptians"}));
+
+    retype(editBox(form, 1012), "300");
+    SaveSpec expected = spec;
+    expected.leads[2].gold2 += 300 - 220;
+    QVERIFY(f.save() == marrow::test::buildSave(expected));
+}
+
+void FormTest::fewerThanTwoLiveCivilisations_data()
+{
+    QTest::addColumn<int>("leadCount");
+    QTest::addColumn<int>("deadSlot");
+
+    QTest::newRow("no civilisation") << 0 << -1;
+    QTest::newRow("one civilisation") << 1 << -1;
+    QTest::newRow("one live, one dead") << 2 << 1;
+}
+
+void FormTest::fewerThanTwoLiveCivilisations()
+{
+    QFETCH(int, leadCount);
+    QFETCH(int, deadSlot);
+
+    SaveSpec spec = standard();
+    spec.leads.resize(static_cast<std::size_t>(leadCount));
+    if (deadSlot >= 0)
+        spec.leads[static_cast<std::size_t>(deadSlot)].live = false;
+    FormFixture f(spec);
+    QVERIFY(f.loaded);
+    const CMarrowView& form = f.form();
+
+    QCOMPARE(civList(form)->count(), 0);
+    QVERIFY(!checkBox(form, 1010)->isChecked());
+    QVERIFY(!checkBox(form, 1010)->isEnabled());
+    QVERIFY(editBox(form, 1012)->text().isEmpty());
+    QVERIFY(!editBox(form, 1012)->isEnabled());
+
+    // The empty gold box is not mistaken for a wrong entry.
+    clickCheckBox(checkBox(form, 1022));
+    clickCheckBox(checkBox(form, 1013));
+    SaveSpec expected = spec;
+    expected.game->multiWord |= 0x18;
+    expected.game->victoryWord ^= 1;
+    QVERIFY(f.save() == marrow::test::buildSave(expected));
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void FormTest::twoFormsShareTheRows()
+{
+    FormFixture f(standard(), 2);
+    const CMarrowView& a = f.form(0);
+    const CMarrowView& b = f.form(1);
+
+    retype(editBox(a, 1012), "555");
+    QCOMPARE(editBox(b, 1012)->text(), QStringLiteral("555"));
+
+    clickListRow(civList(b), 2);
+    clickCheckBox(checkBox(b, 1010));
+    clickListRow(civList(a), 2);
+    QVERIFY(checkBox(a, 1010)->isChecked());
+    QVERIFY(!checkBox(a, 1010)->isEnabled());
+
+    const auto first = reload(f.save());
+    QCOMPARE(civInSlot(*first, 1).race, 3);
+    QCOMPARE(civInSlot(*first, 3).race, 1);
+    QCOMPARE(civInSlot(*first, 3).gold, 555);
+
+    retype(editBox(b, 1012), "999");
+    QCOMPARE(editBox(a, 1012)->text(), QStringLiteral("999"));
+    const auto second = reload(f.save());
+    QCOMPARE(civInSlot(*second, 1).race, 3);
+    QCOMPARE(civInSlot(*second, 1).gold, 999);
+    QCOMPARE(civInSlot(*second, 3).race, 1);
+    QCOMPARE(civInSlot(*second, 3).gold, 555);
+
+    // A window opened later shows the rows as they stand.
+    const CMarrowView& c = f.addForm();
+    QCOMPARE(editBox(c, 1012)->text(), QStringLiteral("555"));
+    QVERIFY(!checkBox(c, 1010)->isChecked());
+    clickListRow(civList(c), 2);
+    QCOMPARE(editBox(c, 1012)->text(), QStringLiteral("999"));
+    QVERIFY(checkBox(c, 1010)->isChecked());
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void FormTest::tabOrderFollowsTheTemplate()
+{
+    FormFixture f(standard());
+    CMarrowView& form = f.form();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), civList(form));
+
+    // The read-only current values are no tab stops, nor is the player's own "Player" box.
+    const QStringList expected = {"edit1012", "check1013", "check1014", "check1015", "check1016", "check1017",
+                                  "button1019", "check1022", "edit1006", "edit1008", "list1009"};
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, expected);
+}
+
+void FormTest::endToEndEditAndSave()
+{
+    const SaveSpec spec = standard();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string opened = dir.filePath("game.sav").toStdString();
+    const std::string saved = dir.filePath("saved.sav").toStdString();
+    marrow::test::writeFile(opened, marrow::test::buildSave(spec));
+
+    MarrowDocument document;
+    document.doc().SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
+    marrow::CollectingSink sink;
+    QVERIFY(document.doc().OpenFile(opened, sink));
+    RecordingPrompter prompter;
+    CMarrowView form(document, prompter);
+    form.OnInitialUpdate();
+    form.show();
+
+    clickCheckBox(checkBox(form, 1017));  // Conquest off
+    clickCheckBox(checkBox(form, 1015));  // Cultural on
+    clickCheckBox(checkBox(form, 1022));  // Multi on
+    clickListRow(civList(form), 1);       // Greeks, slot 2
+    retype(editBox(form, 1012), "4321");
+    QTest::keyClick(editBox(form, 1006), Qt::Key_Up);
+    processPostedEvents();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("button1019")), Qt::LeftButton);
+
+    document.updateAllViews(1);
+    marrow::saveDocument(document.doc(), saved);
+
+    SaveSpec expected = spec;
+    expected.game->victoryWord ^= 8 | 16;
+    expected.game->multiWord |= 0x18;
+    expected.game->seed = document.doc().Game.GetRandomSeed();
+    expected.leads[2].gold2 += 4321 - 220;
+    expected.retirementYear = marrow::TurnToYear(spec.startYear, marrow::YearToTurn(spec.startYear, spec.retirementYear) + 1);
+    QVERIFY(marrow::test::readFile(saved) == marrow::test::buildSave(expected));
+    QVERIFY(prompter.messages.isEmpty());
+}
+
+QTEST_MAIN(FormTest)
+#include "FormTest.moc"
