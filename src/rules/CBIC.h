@@ -40,7 +40,14 @@ public:
 
     void Clear();
     // Returns how far the scan went from the block's start, 0 when the header was refused
-    // ("BIC data load error" reported). Reads nothing outside the block.
+    // ("BIC data load error" reported). Reads nothing outside the block:
+    // - a block shorter than 16 bytes, or whose header byte count N runs past its end, is
+    //   refused like a wrong version tag;
+    // - a table count or record that runs past the end stops the scan there; the table's
+    //   count becomes the number of records read in full;
+    // - a RULE record shorter than 100 bytes leaves the rule word as it was;
+    // - a race name whose start lies outside its record (inner counts past the record's
+    //   end) is empty; a name without a NUL runs to the record's end.
     std::int32_t Parse(std::span<const std::uint8_t> block, MessageSink& sink);
 
     [[nodiscard]] std::int32_t GetHeaderSize() const;  // 16 + N

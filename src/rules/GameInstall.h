@@ -27,6 +27,7 @@ inline constexpr std::size_t kInstallPathBufferSize = 260;
 
 // Maps a Windows path ("C:\Games\Civ3") into a Wine prefix through its dosdevices
 // drive links, matching components case-insensitively where the exact case is absent.
+// nullopt when the path has no drive letter, or the drive or a component is absent.
 [[nodiscard]] std::optional<std::filesystem::path> mapWindowsPath(const std::filesystem::path& winePrefix,
                                                                   std::string_view windowsPath);
 
@@ -34,7 +35,8 @@ inline constexpr std::size_t kInstallPathBufferSize = 260;
 [[nodiscard]] std::optional<std::filesystem::path> findEntryIgnoringCase(const std::filesystem::path& dir,
                                                                          std::string_view name);
 
-// The lookup in the order above; nullopt when none yields a folder.
+// The lookup in the order above; nullopt when none yields a folder. A Wine registry
+// whose Install_Path names no existing folder is passed over for the next source.
 [[nodiscard]] std::optional<std::filesystem::path> findGameInstallFolder();
 
 using InstallFolderFinder = std::function<std::optional<std::filesystem::path>()>;

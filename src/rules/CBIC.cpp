@@ -1,0 +1,185 @@
+#include "CBIC.h"
+
+#include "savefile/ByteOrder.h"
+#include "savefile/MessageSink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace marrow {
+
+namespace {
+
+constexpr std::array<char, 8> kVersionTag = {'B', 'I', 'C', ' ', 'V', 'E', 'R', '#'};
+constexpr std::size_t kHeaderFixedSize = 16;
+constexpr const char* kLoadError = "BIC data load error";
+
+// RACE record data: count A, A x 24 bytes, count B, B x 32 bytes, 128 bytes, name.
+constexpr std::uint64_t kRaceFirstEntrySize = 24;
+constexpr std::uint64_t kRaceSecondEntrySize = 32;
+constexpr std::uint64_t kRaceGapBeforeName = 128;
+
+constexpr std::uint32_t tagWord(const char* text)
+{
+    return std::uint32_t(std::uint8_t(text[0])) | (std::uint32_t(std::uint8_t(text[1])) << 8)
+        | (std::uint32_t(std::uint8_t(text[2])) << 16) | (std::uint32_t(std::uint8_t(text[3])) << 24);
+}
+
+constexpr std::array<std::uint32_t, 18> kTableTagWords = [] {
+    std::array<std::uint32_t, 18> words{};
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = tagWord(CBIC::kTableTags[i]);
+    return words;
+}();
+
+// First characters of the tags: most bytes of a block are rejected with one look-up.
+constexpr std::array<bool, 256> kTagFirstBytes = [] {
+    std::array<bool, 256> first{};
+    for (const char* tag : CBIC::kTableTags)
+        first[std::uint8_t(tag[0])] = true;
+    return first;
+}();
+
+// The table whose tag is at p, or kTableTagWords.size() when none is.
+std::size_t tableAt(const std::uint8_t* p)
+{
+    if (!kTagFirstBytes[p[0]])
+        return kTableTagWords.size();
+    const std::uint32_t word = le::load32(p);
+    return static_cast<std::size_t>(std::find(kTableTagWords.begin(), kTableTagWords.end(), word)
+                                    - kTableTagWords.begin());
+}
+
+// The name inside one RACE record's data. A name whose start lies outside the record
+// (inner counts that point past its end) is empty; a name without a NUL inside the
+// record runs to the record's end.
+std::string raceName(std::span<const std::uint8_t> record)
+{
+    const auto innerA = le::read32(record, 0);
+    if (!innerA)
+        return {};
+    const std::uint64_t countBOffset = 4 + kRaceFirstEntrySize * *innerA;
+    if (countBOffset > record.size())
+        return {};
+    const auto innerB = le::read32(record, static_cast<std::size_t>(countBOffset));
+    if (!innerB)
+        return {};
+    const std::uint64_t nameOffset = countBOffset + 4 + kRaceSecondEntrySize * *innerB + kRaceGapBeforeName;
+    if (nameOffset >= record.size())
+        return {};
+    const auto name = record.subspan(static_cast<std::size_t>(nameOffset));
+    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+    return std::string(name.begin(), end);
+}
+
+// The scan's position as the parser's result.
+std::int32_t reached(std::size_t offset)
+{
+    return static_cast<std::int32_t>(std::min<std::size_t>(offset, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+void CBIC::Clear()
+{
+    RaceNames.clear();
+    VersionTag.fill(0);
+    HeaderWord = 0;
+    HeaderByteCount = 0;
+    HeaderBytes.clear();
+    TableCounts.fill(0);
+    RuleWord = 0;
+}
+
+std::int32_t CBIC::Parse(std::span<const std::uint8_t> block, MessageSink& sink)
+{
+    Clear();
+    const std::size_t end = block.size();
+    std::copy_n(block.begin(), std::min(VersionTag.size(), end), VersionTag.begin());
+
+    // A header that is not "BIC VER#", or that claims more bytes than the block holds,
+    // is refused as a whole; everything but the version tag stays cleared.
+    if (end < kHeaderFixedSize || VersionTag != kVersionTag
+        || le::load32(block.data() + 12) > end - kHeaderFixedSize) {
+        sink.report(kLoadError);
+        return 0;
+    }
+    HeaderWord = le::load32(block.data() + 8);
+    HeaderByteCount = le::load32(block.data() + 12);
+    const auto header = block.subspan(kHeaderFixedSize, HeaderByteCount);
+    HeaderBytes.assign(header.begin(), header.end());
+
+    const std::uint8_t* const data = block.data();
+    std::size_t p = kHeaderFixedSize + HeaderByteCount;
+    // p stays below end + 2: a step of 5 over a read tag may pass the end by one.
+    while (p + 4 <= end) {
+        const std::size_t table = tableAt(data + p);
+        if (table == kTableTagWords.size()) {
+            p += 1;
+            continue;
+        }
+        if (TableCounts[table] != 0) {
+            p += 5;
+            continue;
+        }
+
+        // A table whose count, or one of whose records, runs past the block's end stops
+        // the scan there. The records read until then stand and the table's count becomes
+        // their number, so that no count claims more records than the block holds.
+        std::size_t countAt = p + 4;
+        if (table == CULT)
+            countAt += 8;
+        if (countAt > end || end - countAt < 4)
+            return reached(p);
+        const auto count = static_cast<std::int32_t>(le::load32(data + countAt));
+        p = countAt + 4;
+        TableCounts[table] = count;
+
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::size_t length = end - p >= 4 ? le::load32(data + p) : 0;
+            if (end - p < 4 || length > end - p - 4) {
+                TableCounts[table] = i;
+                return reached(p);
+            }
+            const auto record = block.subspan(p + 4, length);
+            p += 4 + length;
+
+            if (table == RULE) {
+                // A RULE record too short to hold the word leaves the word as it was.
+                if (const auto word = le::read32(record, kRuleWordOffset))
+                    RuleWord = static_cast<std::int32_t>(*word);
+            } else if (table == RACE) {
+                RaceNames.push_back(raceName(record));
+            }
+        }
+    }
+    return reached(std::min(p, end));
+}
+
+std::int32_t CBIC::GetHeaderSize() const
+{
+    const std::uint64_t size = kHeaderFixedSize + std::uint64_t(HeaderByteCount);
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t CBIC::GetRaceName(std::int32_t index, std::array<char, kNameBufferSize>& out) const
+{
+    out[0] = '\0';
+    if (index < 0 || static_cast<std::size_t>(index) >= RaceNames.size())
+        return 0;
+    const std::string& name = RaceNames[static_cast<std::size_t>(index)];
+    const std::size_t kept = std::min(name.size(), kNameBufferSize - 1);
+    std::memcpy(out.data(), name.data(), kept);
+    out[kept] = '\0';
+    return static_cast<std::int32_t>(std::min<std::size_t>(name.size(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string CBIC::GetRaceName(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= RaceNames.size())
+        return {};
+    return RaceNames[static_cast<std::size_t>(index)];
+}
+
+} // namespace marrow
