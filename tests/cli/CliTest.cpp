@@ -119,6 +119,8 @@ struct EditCase {
     std::function<void(SaveSpec&)> expected;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class CliEditTest : public CliTest, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(CliEditTest, ChangesExactlyTheBytesItShould)

@@ -117,6 +117,8 @@ struct RoundTripCase {
     std::function<void(SaveSpec&)> vary;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTripTest, OpenAndSaveIsByteForByte)

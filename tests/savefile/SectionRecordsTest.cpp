@@ -34,6 +34,8 @@ const PlainCase kPlainCases[] = {
     plain<CUNIT>("UNIT", 0), plain<CWRLD>("WRLD", 0),
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.tag; }
+
 class PlainRecordTest : public testing::TestWithParam<PlainCase> {};
 
 ByteVector saved(const CSectionRecord& record)
