@@ -1,0 +1,38 @@
+// make-huge OUTDIR: writes OUTDIR/huge.sav, a save at the size of a long game on the
+// largest map, and OUTDIR/worst.sav, a valid header followed by 64 MiB that hold no tag.
+
+#include "support/HugeSave.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-huge OUTDIR\n");
+        return 2;
+    }
+    try {
+        namespace fs = std::filesystem;
+        using namespace marrow::test;
+        const fs::path out = argv[1];
+        fs::create_directories(out);
+
+        const ByteVector huge = buildHugeSave();
+        writeFile((out / "huge.sav").string(), huge);
+        std::printf("%s: %zu bytes\n", (out / "huge.sav").c_str(), huge.size());
+
+        const ByteVector worst = buildWorstCaseScan(std::size_t(64) << 20);
+        if (holdsReaderTag(worst)) {
+            std::fprintf(stderr, "make-huge: the worst case holds a tag\n");
+            return 1;
+        }
+        writeFile((out / "worst.sav").string(), worst);
+        std::printf("%s: %zu bytes\n", (out / "worst.sav").c_str(), worst.size());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make-huge: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

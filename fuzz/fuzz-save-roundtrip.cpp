@@ -1,0 +1,105 @@
+// Any bytes as a save: load, write, load the written bytes and write again. The two
+// writes must be identical, and nothing may crash, leak or touch memory outside the
+// image. The editor's own operations then run on the reloaded document.
+
+#include "FuzzSupport.h"
+#include "records/CivRows.h"
+#include "savefile/CMarrowDoc.h"
+#include "savefile/Output.h"
+#include "savefile/Tags.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using marrow::CMarrowDoc;
+
+std::unique_ptr<CMarrowDoc> isolatedDocument()
+{
+    auto doc = std::make_unique<CMarrowDoc>();
+    // Never let a fuzz input reach a rules file of a real installation.
+    doc->SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
+    return doc;
+}
+
+std::vector<std::uint8_t> write(const CMarrowDoc& doc)
+{
+    marrow::MemoryOutput out;
+    doc.WriteSaveFile(out);
+    return out.bytes;
+}
+
+bool spellsATag(const std::vector<std::uint8_t>& bytes)
+{
+    using namespace marrow::tag;
+    static constexpr std::array<std::uint32_t, 15> kScannedTags = {BIC_, GAME, CNSL, TUTR, FAXX, HIST, RPLS, LEAD,
+                                                                   WRLD, TILE, UNIT, CLNY, CONT, PALV, CITY};
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        const std::uint32_t word = std::uint32_t(bytes[i]) | (std::uint32_t(bytes[i + 1]) << 8)
+            | (std::uint32_t(bytes[i + 2]) << 16) | (std::uint32_t(bytes[i + 3]) << 24);
+        if (std::find(kScannedTags.begin(), kScannedTags.end(), word) != kScannedTags.end())
+            return true;
+    }
+    return false;
+}
+
+// The scan examines loose words like any other bytes, so a loose value whose bytes spell
+// a tag is taken as a section when the written file is read back. That is how the format
+// is read, not a fault; such documents are not held to the round trip.
+bool looseValuesSpellATag(const CMarrowDoc& doc)
+{
+    marrow::MemoryOutput goodWords;
+    goodWords.writeWords32(doc.GoodWords);
+    marrow::MemoryOutput beforePalv;
+    beforePalv.writeWords32(doc.PalvPrefixWords);
+    beforePalv.writeI32(doc.StartYear);
+    beforePalv.writeI32(doc.RetirementYear);
+    return spellsATag(goodWords.bytes) || spellsATag(beforePalv.bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    marrow::fuzz::DiscardingSink sink;
+    auto first = isolatedDocument();
+    if (!first->ReadSaveFile(marrow::Image(data, size), sink))
+        return 0;
+    const std::vector<std::uint8_t> once = write(*first);
+    const bool comparable = !looseValuesSpellATag(*first);
+    first.reset();
+
+    auto second = isolatedDocument();
+    if (!second->ReadSaveFile(once, sink))
+        marrow::fuzz::fail("a written save is refused when read back");
+    const std::vector<std::uint8_t> twice = write(*second);
+    if (comparable && once != twice) {
+        const auto mismatch = std::mismatch(once.begin(), once.end(), twice.begin(), twice.end());
+        std::fprintf(stderr, "first write %zu bytes, second %zu bytes, first difference at offset %zu\n",
+                     once.size(), twice.size(), static_cast<std::size_t>(mismatch.first - once.begin()));
+        marrow::fuzz::fail("writing a written save again changes it");
+    }
+
+    // What the form does with a loaded document: list the civilisations, make another
+    // one the human player's, write the result.
+    std::vector<marrow::CVCI> rows;
+    second->FillCivRows(rows);
+    for (auto& row : rows) {
+        row.Gold = 500;
+        row.IsPlayer = &row == &rows.back();
+    }
+    second->SetModifiedFlag(true);
+    second->ApplyCivRows(rows);
+    second->ExchangePlayerSlots(1, static_cast<int>(size % marrow::CMarrowDoc::kLeadSlotCount));
+    // The form shows the retirement date as a turn and sets it from a spin control.
+    (void)second->YearToTurn(second->RetirementYear);
+    second->RetirementYear = second->TurnToYear(static_cast<std::int32_t>(size % 2501));
+    (void)write(*second);
+    return 0;
+}

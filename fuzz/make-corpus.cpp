@@ -1,0 +1,184 @@
+// Writes the seed corpora of the fuzz targets from the test builder, one folder per
+// target: marrow-fuzz-corpus OUT [REALDATA]. Files of the game found in REALDATA are
+// added as seeds too; they are read from there and never copied into the tree.
+
+#include "support/SaveBuilder.h"
+
+#if __has_include("savefile/DclCodec.h")
+#include "savefile/DclCodec.h"
+#define MARROW_FUZZ_HAVE_DCL 1
+#endif
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace marrow::test;
+
+struct Seed {
+    std::string name;
+    ByteVector bytes;
+};
+
+ByteVector textBytes(const std::string& text)
+{
+    return ByteVector(text.begin(), text.end());
+}
+
+std::vector<Seed> saveSeeds()
+{
+    std::vector<Seed> seeds;
+    seeds.push_back({"standard.sav", buildSave(standardSave())});
+
+    for (const std::uint8_t version : {std::uint8_t(12), std::uint8_t(15)}) {
+        SaveSpec save = standardSave();
+        save.formatVersion = version;
+        seeds.push_back({"format-" + std::to_string(version) + ".sav", buildSave(save)});
+    }
+    {
+        // Header-only rules: every count is zero, the GAME and LEAD bodies shrink.
+        SaveSpec save = standardSave();
+        save.rules.headerOnly = true;
+        seeds.push_back({"header-only-rules.sav", buildSave(save)});
+    }
+    {
+        SaveSpec save = standardSave();
+        save.game->contCount = 0;
+        save.palvs = 0;
+        save.rpls.reset();
+        save.tutr = save.cnsl = save.faxx = false;
+        seeds.push_back({"sparse.sav", buildSave(save)});
+    }
+    {
+        SaveSpec save;
+        save.game.reset();
+        save.leads = {LeadSpec{}};
+        save.rules.races = {};
+        save.histCounts = {};
+        seeds.push_back({"no-game.sav", buildSave(save)});
+    }
+    {
+        SaveSpec save = standardSave();
+        save.rpls = RplsSpec{{{"", "x", "a longer replay text"}, {}, {"y"}, {"z", "w"}}};
+        save.histCounts = {0, 1, 2, 3, -1, 0};
+        save.palvs = 5;
+        seeds.push_back({"replay.sav", buildSave(save)});
+    }
+    {
+        Bytes header;
+        header.text("CIV3").u8(1).u8(16).u8(2).u8(3).u8(4);
+        seeds.push_back({"header.sav", header.data});
+    }
+    return seeds;
+}
+
+std::vector<Seed> rulesSeeds()
+{
+    std::vector<Seed> seeds;
+    seeds.push_back({"default.bic", rulesBlock(RulesSpec{})});
+    {
+        RulesSpec rules;
+        rules.headerOnly = true;
+        seeds.push_back({"header-only.bic", rulesBlock(rules)});
+    }
+    {
+        RulesSpec rules;
+        rules.techs = rules.bldgs = rules.prtos = rules.goods = 0;
+        rules.races = {};
+        rules.headerBytes = {};
+        seeds.push_back({"empty-tables.bic", rulesBlock(rules)});
+    }
+    {
+        RulesSpec rules;
+        rules.techs = 80;
+        rules.bldgs = 40;
+        rules.prtos = 30;
+        rules.goods = 20;
+        rules.races = {"", "A race name that is longer than the thirty-nine characters of a row", "Romans"};
+        seeds.push_back({"large.bic", rulesBlock(rules)});
+    }
+    return seeds;
+}
+
+std::vector<Seed> systemRegSeeds()
+{
+    const std::string header = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n";
+    const std::string key = "[Software\\\\Infogrames Interactive\\\\Civilization III] 1700000000\n#time=1d9\n";
+    const std::string wowKey =
+        "[Software\\\\Wow6432Node\\\\Infogrames Interactive\\\\Civilization III] 1700000000\n";
+    return {
+        {"plain.reg", textBytes(header + key + "\"Install_Path\"=\"C:\\\\Program Files\\\\Civ3\\\\\"\n")},
+        {"wow64.reg", textBytes(header + wowKey + "\"Install_Path\"=str(2):\"D:\\\\Games\\\\Civ3\"\n")},
+        {"escapes.reg", textBytes(header + key + "\"Other\"=dword:00000001\n\"Install_Path\"=\"C:\\\\Odd \\\"Name\\\"\\x00e9\"\n")},
+        {"crlf.reg", textBytes(header + key + "\"install_path\"=\"C:\\\\Civ3\"\r\n\r\n[Software\\\\Other] 1\r\n")},
+        {"other-key.reg", textBytes(header + "[Software\\\\Other\\\\Game] 1\n\"Install_Path\"=\"C:\\\\Other\"\n")},
+        {"too-long.reg", textBytes(header + key + "\"Install_Path\"=\"C:\\\\" + std::string(300, 'p') + "\"\n")},
+    };
+}
+
+#ifdef MARROW_FUZZ_HAVE_DCL
+// Compressed streams of a save and a rules block, with each dictionary size.
+std::vector<Seed> dclSeeds()
+{
+    const ByteVector save = buildSave(standardSave());
+    const ByteVector rules = rulesBlock(RulesSpec{});
+    return {
+        {"save-4096.dcl", marrow::implodeDcl(save, marrow::DclDictionary::Size4096)},
+        {"save-1024.dcl", marrow::implodeDcl(save, marrow::DclDictionary::Size1024)},
+        {"rules-2048.dcl", marrow::implodeDcl(rules, marrow::DclDictionary::Size2048)},
+    };
+}
+#endif
+
+void writeSeeds(const fs::path& dir, const std::vector<Seed>& seeds)
+{
+    fs::create_directories(dir);
+    for (const auto& seed : seeds)
+        writeFile((dir / seed.name).string(), seed.bytes);
+}
+
+// Game files that exercise a target, when the folder of real data is present.
+void addRealData(const fs::path& realdata, const fs::path& out)
+{
+    const std::vector<std::pair<const char*, const char*>> files = {
+        {"later-format-save.sav", "fuzz-save-roundtrip"},
+        {"rules-v4-map-only.bic", "fuzz-rules-parser"},
+        {"rules-v12-bicx.biq", "fuzz-rules-parser"},
+        {"rules-v4-map-only.dcl.bic", "fuzz-dcl-decompress"},
+    };
+    for (const auto& [file, target] : files) {
+        const fs::path source = realdata / file;
+        if (fs::is_regular_file(source))
+            writeSeeds(out / target, {{std::string("real-") + file, readFile(source.string())}});
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: marrow-fuzz-corpus OUT [REALDATA]\n");
+        return 2;
+    }
+    try {
+        const fs::path out = argv[1];
+        writeSeeds(out / "fuzz-save-roundtrip", saveSeeds());
+        writeSeeds(out / "fuzz-rules-parser", rulesSeeds());
+        writeSeeds(out / "fuzz-system-reg", systemRegSeeds());
+#ifdef MARROW_FUZZ_HAVE_DCL
+        writeSeeds(out / "fuzz-dcl-decompress", dclSeeds());
+#endif
+        if (argc == 3)
+            addRealData(argv[2], out);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "marrow-fuzz-corpus: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

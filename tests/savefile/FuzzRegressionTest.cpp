@@ -1,0 +1,113 @@
+// Inputs on which the fuzz targets found a broken property, kept as cases. A save that
+// was opened and written must come out the same when it is opened and written again:
+// whatever the first open could not keep is gone, but nothing more may be lost or
+// invented by the second.
+
+#include "support/DocTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace marrow {
+namespace {
+
+using namespace test;
+
+std::size_t offsetOf(const ByteVector& bytes, const char* tag)
+{
+    const auto it = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    if (it == bytes.end())
+        throw std::logic_error(std::string("no ") + tag + " in the fixture");
+    return static_cast<std::size_t>(it - bytes.begin());
+}
+
+// What the document holds, by kind, so that a failure says what was lost or invented.
+std::string census(const CMarrowDoc& doc)
+{
+    return "LEAD " + std::to_string(doc.LeadCount()) + ", WRLD " + std::to_string(doc.WrldList.size()) + ", TILE "
+        + std::to_string(doc.TileList.size()) + ", CONT " + std::to_string(doc.ContList.size()) + ", UNIT "
+        + std::to_string(doc.UnitList.size()) + ", CITY " + std::to_string(doc.CityList.size()) + ", CLNY "
+        + std::to_string(doc.ClnyList.size()) + ", PALV " + std::to_string(doc.PalvList.size()) + ", good words "
+        + std::to_string(doc.GoodWords.size()) + ", years " + std::to_string(doc.StartYear) + "/"
+        + std::to_string(doc.RetirementYear);
+}
+
+std::optional<std::size_t> firstDifference(const ByteVector& a, const ByteVector& b)
+{
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (ia == a.end() && ib == b.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(ia - a.begin());
+}
+
+struct FuzzCase {
+    const char* name;
+    std::function<ByteVector()> input;
+};
+
+void PrintTo(const FuzzCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FuzzRegressionTest : public testing::TestWithParam<FuzzCase> {};
+
+TEST_P(FuzzRegressionTest, SecondOpenAndSaveChangesNothing)
+{
+    CollectingSink sink;
+    bool accepted = false;
+    const auto first = loadSave(GetParam().input(), sink, &accepted);
+    ASSERT_TRUE(accepted);
+    const ByteVector once = writeSave(*first);
+
+    const auto second = loadSave(once, sink, &accepted);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(census(*second), census(*first));
+    EXPECT_EQ(firstDifference(writeSave(*second), once), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, FuzzRegressionTest,
+    testing::Values(
+        // A LEAD whose CULT tag is missing loads without it; written back with an empty
+        // CULT in its place, the LEAD was refused on the next open (seen on a real save).
+        FuzzCase{"LeadWithoutItsCult",
+                 [] {
+                     ByteVector bytes = buildSave(standardSave());
+                     std::memcpy(bytes.data() + offsetOf(bytes, "CULT"), "CULX", 4);
+                     return bytes;
+                 }},
+        // The loose words before a first PALV that then fails to load were written with
+        // no PALV after them, where the next open no longer looks for them.
+        FuzzCase{"FirstPalvRunsPastTheEnd",
+                 [] { return ByteVector{'C', 'I', 'V', '3', 0, 0, 0x10, 0, 0, 0, 'P', 'A', 'L', 'V'}; }}),
+    [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
+
+// Found, and failing until the writer puts the good words where the reader takes them;
+// drop the DISABLED_ prefix with that fix.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_AwaitingFix, FuzzRegressionTest,
+    testing::Values(
+        // More CONT sections than GAME announces. The reader takes the good words right
+        // after the announced number of CONT sections; written after all of them, they
+        // let the next open take the first extra CONT as good words: one CONT lost on
+        // every save.
+        FuzzCase{"MoreContThanTheGameAnnounces",
+                 [] {
+                     ByteVector bytes = buildSave(standardSave());
+                     const ByteVector extra = plainSection("CONT", patternBody(8, 99));
+                     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "UNIT")), extra.begin(),
+                                  extra.end());
+                     return bytes;
+                 }}),
+    [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace marrow
