@@ -99,7 +99,15 @@ CMainFrame::CMainFrame(CDocManagerEx& documents, RecentFileList& recentFiles, QW
     updateActions();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The base class destroys the child windows after this part is gone; what they
+    // signal on the way must not reach it.
+    qApp->removeEventFilter(this);
+    area_->disconnect(this);
+    documents_.disconnect(this);
+    recentFiles_.disconnect(this);
+}
 
 QAction* CMainFrame::makeAction(Command command, const QString& text, const QString& statusTip, const QString& toolTip)
 {
@@ -357,7 +365,8 @@ void CMainFrame::fillWindowMenu()
         ++number;
         const QString title = QString(window->windowTitle()).remove(QStringLiteral("[*]"));
         QAction* entry = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(number).arg(QString(title).replace(u'&', QStringLiteral("&&"))));
-        entry->setCheckable(true);
+        // Only the active window carries a mark.
+        entry->setCheckable(window == current);
         entry->setChecked(window == current);
         entry->setStatusTip(QStringLiteral("Activate this window"));
         connect(entry, &QAction::triggered, area_, [this, window = QPointer<QMdiSubWindow>(window)]() {
