@@ -327,11 +327,12 @@ private slots:
         QCOMPARE(shell.openDocuments()[0]->path(), route == QStringLiteral("drop on form") ? b : a);
 
         if (route != QStringLiteral("command line")) {
+            // Again: the window that shows it comes forward, nothing opens twice.
+            QCOMPARE(shell.activeDocument()->path(), b);
             deliver({a});
-            QTest::qWait(50);
+            QTRY_COMPARE(shell.activeDocument()->path(), a);
             QCOMPARE(shell.openDocuments().size(), 2);
             QCOMPARE(shell.frames().size(), 2);
-            QTRY_COMPARE(shell.activeDocument()->path(), a);
         }
         QVERIFY(shell.prompter.prompts.isEmpty());
     }
