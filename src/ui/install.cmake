@@ -1,9 +1,5 @@
 # Included by this directory's CMakeLists.txt.
 
-# The icons are SVG files drawn at run time.
-find_package(Qt6 REQUIRED COMPONENTS Svg)
-target_link_libraries(marrow-app-lib PUBLIC Qt6::Svg)
-
 # Desktop integration on freedesktop.org systems: the menu entry, the document type
 # (recognised by the file's first bytes) and the icons. Nothing of this is written by
 # the program itself.
