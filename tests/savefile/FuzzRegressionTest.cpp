@@ -14,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace marrow {
 namespace {
@@ -37,6 +38,14 @@ std::string census(const CMarrowDoc& doc)
         + std::to_string(doc.ClnyList.size()) + ", PALV " + std::to_string(doc.PalvList.size()) + ", good words "
         + std::to_string(doc.GoodWords.size()) + ", years " + std::to_string(doc.StartYear) + "/"
         + std::to_string(doc.RetirementYear);
+}
+
+ByteVector fromHex(std::string_view hex)
+{
+    ByteVector bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return bytes;
 }
 
 std::optional<std::size_t> firstDifference(const ByteVector& a, const ByteVector& b)
@@ -90,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return ByteVector{'C', 'I', 'V', '3', 0, 0, 0x10, 0, 0, 0, 'P', 'A', 'L', 'V'}; }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
-// Found, and failing until the writer puts the good words where the reader takes them;
-// drop the DISABLED_ prefix with that fix.
+// Found and still failing: the good words need writing where the reader takes them, and
+// the city group's damaged POPD and BINF need writing in a form the next open reads the
+// same way. Move each case up to Found with its fix.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_AwaitingFix, FuzzRegressionTest,
     testing::Values(
@@ -106,6 +116,29 @@ INSTANTIATE_TEST_SUITE_P(
                      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "UNIT")), extra.begin(),
                                   extra.end());
                      return bytes;
+                 }},
+        // A damaged GAME section after the good words empties GAME, and with it the CONT
+        // count under which the good words were taken. Written back, they stand where the
+        // next open no longer takes them, and come out as zeros on the next save.
+        FuzzCase{"GameMetAgainAfterTheGoodWords",
+                 [] {
+                     ByteVector bytes = buildSave(standardSave());
+                     const ByteVector damaged = plainSection("GAME", {});
+                     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "UNIT")),
+                                  damaged.begin(), damaged.end());
+                     return bytes;
+                 }},
+        // A CITY group whose blocks 2 to 5 are missing, whose POPD is damaged and whose
+        // BINF length is no multiple of 4. The BINF was written as a frame announcing
+        // its length with no body after it, and the empty POPD written in place of the
+        // damaged one is refused on the next open, which then misses the BINF as well.
+        FuzzCase{"CityGroupWithDamagedPopdAndBinf",
+                 [] {
+                     return fromHex(
+                     "434956330001141b03114349545984000000cd00000000000e8d00040b12195300000000000003000000040400000504"
+                     "000300000000000e151c040b121942490b121942494e464e43464e430300000000000b121942494e464e430300000000"
+                     "00030000000042494e464e430300000000004e430300000000000b121942494e464e430300000000000000004e430300"
+                     "000000000b121942494e464e43030000");
                  }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
