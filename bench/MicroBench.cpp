@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -132,6 +133,13 @@ const ByteVector& hugeSave()
     return bytes;
 }
 
+// Heap bytes in use (glibc), for what the records of a loaded document hold.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 void loadHugeSave(benchmark::State& state)
 {
     const ByteVector& bytes = hugeSave();
@@ -140,6 +148,11 @@ void loadHugeSave(benchmark::State& state)
         benchmark::DoNotOptimize(loadSave(bytes, sink));
     }
     setBytes(state, bytes.size());
+    // What the loaded records hold on the heap, per byte of the file they came from.
+    const double before = heapInUse();
+    CollectingSink sink;
+    const auto doc = loadSave(bytes, sink);
+    state.counters["heap/file"] = (heapInUse() - before) / static_cast<double>(bytes.size());
 }
 BENCHMARK(loadHugeSave)->Name("Document/load-huge")->Unit(benchmark::kMillisecond);
 

@@ -142,5 +142,30 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
+// A second "BIC " section after the LEAD sections brought a RULE word of 319,554,845:
+// every live LEAD, read with the first rules' word, was written padded to the second's,
+// 639 MB from a 21 KB file (the fuzzer ran out of memory). What the LEAD records hold is
+// written as it was read, whatever rules come later.
+TEST(FuzzRegressionTest, DISABLED_RulesMetAgainAfterTheLeadsLeaveThemAsRead)
+{
+    SaveSpec spec = standardSave();
+    ByteVector input = buildSave(spec);
+    RulesSpec later = spec.rules;
+    later.ruleWord = 1000;
+    const ByteVector again = bicSection(rulesBlock(later));
+    input.insert(input.begin() + static_cast<std::ptrdiff_t>(offsetOf(input, "WRLD")), again.begin(), again.end());
+
+    CollectingSink sink;
+    const ByteVector written = writeSave(*loadSave(input, sink));
+    const auto leads = [](const ByteVector& bytes) {
+        return ByteVector(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "LEAD")),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "WRLD")));
+    };
+    const ByteVector before = leads(buildSave(spec));
+    const ByteVector after = leads(written);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(firstDifference(after, before), std::nullopt);
+}
+
 } // namespace
 } // namespace marrow
