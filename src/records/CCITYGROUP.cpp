@@ -241,9 +241,11 @@ std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
     add(binf, !Binf.Words.empty());
     loadBlock(Bitm);
 
-    // Failed sub-records count a byte each, which at the very end of the image can add
-    // up to more than it holds: then the run is not a city.
-    if (consumed > image.size() - std::min(at, image.size()) || consumed > kMaxResult) {
+    // A city with a damaged block cannot be written back in a form that reads the same
+    // way again (each save would lose more of it), so it is not kept at all. Failed
+    // sub-records count a byte each, which at the very end of the image can also add up
+    // to more than it holds.
+    if (failed > 0 || consumed > image.size() - std::min(at, image.size()) || consumed > kMaxResult) {
         Clear();
         failedParts_ = failed;
         return 0;

@@ -75,11 +75,18 @@ std::int32_t CGAME::Load(Image image, std::size_t at, std::int32_t techCount, st
     Length = length;
     ContCount = contCount;
     Data = std::move(body);
+    loadedWith_ = RulesCounts{true, techCount, bldgCount, prtoCount};
     return static_cast<std::int32_t>(consumed);
 }
 
 void CGAME::Save(Output& out, std::int32_t techCount, std::int32_t bldgCount, std::int32_t prtoCount) const
 {
+    // A loaded record keeps the shape it was read with, whatever rules came later.
+    if (loadedWith_.loaded) {
+        techCount = loadedWith_.techCount;
+        bldgCount = loadedWith_.bldgCount;
+        prtoCount = loadedWith_.prtoCount;
+    }
     out.writeU32(Tag);
     out.writeU32(Length);
     out.write(Data);
@@ -96,6 +103,7 @@ void CGAME::Save(Output& out, std::int32_t techCount, std::int32_t bldgCount, st
 
 void CGAME::Clear()
 {
+    loadedWith_ = {};
     Length = 0;
     ContCount = 0;
     for (auto* bytes : {&Data, &BldgBytes}) {

@@ -75,6 +75,13 @@ public:
     void ExchangeTechOwnerBits(int a, int b);
     // The same for the first techCount entries only (bounded by the array).
     void ExchangeTechOwnerBits(int a, int b, std::int32_t techCount);
+
+private:
+    struct RulesCounts {
+        bool loaded = false;
+        std::int32_t techCount = 0, bldgCount = 0, prtoCount = 0;
+    };
+    RulesCounts loadedWith_;
 };
 
 // The game calendar over the document's StartYear.

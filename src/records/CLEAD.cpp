@@ -160,12 +160,21 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
     const std::size_t consumed = reader.offset() - at;
     if (consumed > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return fail();
+    loadedWith_ = RulesCounts{true, bldgCount, prtoCount, ruleWord, goodCount};
     return static_cast<std::int32_t>(consumed);
 }
 
 void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount, std::int32_t bldgCount,
                  std::int32_t prtoCount, std::int32_t ruleWord, std::int32_t goodCount) const
 {
+    // A loaded record is written with the counts it was read with: rules met again later
+    // in the file must not reshape it.
+    if (loadedWith_.loaded) {
+        bldgCount = loadedWith_.bldgCount;
+        prtoCount = loadedWith_.prtoCount;
+        ruleWord = loadedWith_.ruleWord;
+        goodCount = loadedWith_.goodCount;
+    }
     out.writeU32(Tag);
     out.writeU32(Length);
     out.write(Data);
@@ -243,6 +252,7 @@ void CLEAD::Clear()
     }
     Length = 0;
     Live = false;
+    loadedWith_ = {};
 }
 
 std::int32_t CLEAD::GetPlayerNumber() const

@@ -82,6 +82,13 @@ public:
     // Out-of-range indices leave the record alone.
     void SwapPlayerLists(int i, int j);
     void SwapPlayerEntries(std::int32_t i, std::int32_t j);
+
+private:
+    struct RulesCounts {
+        bool loaded = false;
+        std::int32_t bldgCount = 0, prtoCount = 0, ruleWord = 0, goodCount = 0;
+    };
+    RulesCounts loadedWith_;
 };
 
 } // namespace marrow

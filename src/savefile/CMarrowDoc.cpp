@@ -265,7 +265,6 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             auto city = std::make_unique<CCITYGROUP>();
             const std::int32_t result = city->Load(image, cursor, sink);
             if (result > 0) {
-                scan.discardedRecords += static_cast<std::uint64_t>(city->failedParts());
                 CityList.push_back(std::move(city));
                 scan.take(cursor, result);
             } else {
@@ -277,6 +276,12 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             scan.stepOver(cursor);
             break;
         }
+    }
+    // Good words taken under a CONT count that a later GAME section changed have no
+    // place any more where a reader would find them: they are lost with the damage.
+    if (!GoodWordsPlaced() && std::any_of(GoodWords.begin(), GoodWords.end(), [](std::uint32_t w) { return w != 0; })) {
+        scan.droppedBytes += 4 * GoodWords.size();
+        std::fill(GoodWords.begin(), GoodWords.end(), 0);
     }
     // What the scan never examined: the last bytes, or everything after the replay section.
     if (cursor < image.size())

@@ -123,6 +123,13 @@ public:
     // last found it; -1 before that or with fewer than two live records.
     [[nodiscard]] std::int32_t HumanSlot() const noexcept { return humanSlot_; }
 
+    // Whether the good words have their place: GAME announces CONT sections and at least
+    // that many were loaded. Otherwise they cannot be found again and are kept as zeros.
+    [[nodiscard]] bool GoodWordsPlaced() const noexcept
+    {
+        return ContCount > 0 && ContList.size() >= static_cast<std::size_t>(ContCount) && GoodCount > 0;
+    }
+
     // Counts of the records as loaded, for reports.
     [[nodiscard]] int LeadCount() const;
 

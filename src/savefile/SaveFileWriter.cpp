@@ -16,12 +16,16 @@ void CMarrowDoc::WriteSaveFile(Output& out) const
         record->Save(out);
     for (const auto& record : TileList)
         record->Save(out);
-    for (const auto& record : ContList)
-        record->Save(out);
-    // GoodCount words always stand after the CONT sections, zeros where none were read.
+    // GoodCount words stand where the reader takes them: right after the CONT section
+    // that GAME's count announces as the last, or after all of them (zeros, then).
+    const std::size_t goodWordsAfter = GoodWordsPlaced() ? static_cast<std::size_t>(ContCount) : ContList.size();
+    for (std::size_t i = 0; i < goodWordsAfter; ++i)
+        ContList[i]->Save(out);
     std::vector<std::uint32_t> goodWords(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
     std::copy_n(GoodWords.begin(), std::min(GoodWords.size(), goodWords.size()), goodWords.begin());
     out.writeWords32(goodWords);
+    for (std::size_t i = goodWordsAfter; i < ContList.size(); ++i)
+        ContList[i]->Save(out);
     for (const auto& record : UnitList)
         record->Save(out);
     for (const auto& city : CityList)

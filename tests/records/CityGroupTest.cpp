@@ -270,19 +270,20 @@ TEST(CityGroupTest, FirstBlockWithoutTheOwnerByteKeepsNothing)
     EXPECT_EQ(group.GetOwner(), -1);
 }
 
-TEST(CityGroupTest, MissingCitizenBlockIsReportedAndTheRestStillLoads)
+TEST(CityGroupTest, DamagedBlockIsReportedAndTheCityIsNotKept)
 {
-    // The POPD announces one citizen but none follows: the citizen fails at the BINF,
-    // which then loads where it stands.
+    // The POPD announces one citizen but none follows: the citizen fails at the BINF.
+    // A city with a damaged block could not be written back so that it reads the same,
+    // so the group keeps nothing and the reader steps over it.
     ByteVector bytes = test::cityGroup(city(1, 0, {1, 3}));
     bytes = test::withWord(bytes, test::findTag(bytes, "POPD") + 12, 1);
     CCITYGROUP group;
     const auto outcome = load(group, bytes);
-    EXPECT_EQ(outcome.result, static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"CTZN load error"});
     EXPECT_EQ(group.failedParts(), 1);
-    EXPECT_EQ(group.Binf.GetEntryCount(), 2);
-    EXPECT_EQ(group.Bitm.Length, 6u);
+    EXPECT_TRUE(group.Citizens.empty());
+    EXPECT_EQ(group.Bitm.Length, 0u);
 }
 
 TEST(CityGroupTest, RefusesACitizenCountThatCannotFit)

@@ -99,11 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return ByteVector{'C', 'I', 'V', '3', 0, 0, 0x10, 0, 0, 0, 'P', 'A', 'L', 'V'}; }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
-// Found and still failing: the good words need writing where the reader takes them, and
-// the city group's damaged POPD and BINF need writing in a form the next open reads the
-// same way. Move each case up to Found with its fix.
+// The good words are now written where the reader takes them (and dropped when a later
+// GAME leaves them no place); a city group with a damaged block is not kept.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_AwaitingFix, FuzzRegressionTest,
+    FoundLater, FuzzRegressionTest,
     testing::Values(
         // More CONT sections than GAME announces. The reader takes the good words right
         // after the announced number of CONT sections; written after all of them, they
@@ -146,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 // every live LEAD, read with the first rules' word, was written padded to the second's,
 // 639 MB from a 21 KB file (the fuzzer ran out of memory). What the LEAD records hold is
 // written as it was read, whatever rules come later.
-TEST(FuzzRegressionTest, DISABLED_RulesMetAgainAfterTheLeadsLeaveThemAsRead)
+TEST(FuzzRegressionTest, RulesMetAgainAfterTheLeadsLeaveThemAsRead)
 {
     SaveSpec spec = standardSave();
     ByteVector input = buildSave(spec);
