@@ -141,16 +141,29 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
-// A second "BIC " section after the LEAD sections brought a RULE word of 319,554,845:
-// every live LEAD, read with the first rules' word, was written padded to the second's,
-// 639 MB from a 21 KB file (the fuzzer ran out of memory). What the LEAD records hold is
-// written as it was read, whatever rules come later.
-TEST(FuzzRegressionTest, RulesMetAgainAfterTheLeadsLeaveThemAsRead)
+// A second "BIC " section after the LEAD sections. With a RULE word of 319,554,845
+// every live LEAD, read with the first rules' word, was written padded to the second's:
+// 639 MB from a 21 KB file (the fuzzer ran out of memory). With smaller counts the LEAD
+// arrays were written cut short and the LEADs lost on the next open. What the LEAD
+// records hold is written as it was read, whatever rules come later.
+struct LaterRules {
+    const char* name;
+    std::function<void(RulesSpec&)> change;
+};
+
+void PrintTo(const LaterRules& c, std::ostream* os)
 {
-    SaveSpec spec = standardSave();
+    *os << c.name;
+}
+
+class RulesMetAgainTest : public testing::TestWithParam<LaterRules> {};
+
+TEST_P(RulesMetAgainTest, AfterTheLeadsLeavesThemAsRead)
+{
+    const SaveSpec spec = standardSave();
     ByteVector input = buildSave(spec);
     RulesSpec later = spec.rules;
-    later.ruleWord = 1000;
+    GetParam().change(later);
     const ByteVector again = bicSection(rulesBlock(later));
     input.insert(input.begin() + static_cast<std::ptrdiff_t>(offsetOf(input, "WRLD")), again.begin(), again.end());
 
@@ -165,6 +178,12 @@ TEST(FuzzRegressionTest, RulesMetAgainAfterTheLeadsLeaveThemAsRead)
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(firstDifference(after, before), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, RulesMetAgainTest,
+    testing::Values(LaterRules{"LargerRuleWord", [](RulesSpec& r) { r.ruleWord = 1000; }},
+                    LaterRules{"FewerBuildingsAndUnitTypes", [](RulesSpec& r) { r.bldgs = r.prtos = 0; }}),
+    [](const testing::TestParamInfo<LaterRules>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marrow
