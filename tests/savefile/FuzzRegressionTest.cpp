@@ -141,6 +141,24 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
+// Found and still failing: the LEAD records are written with the counts they were read
+// with, but the rules section written is the later one, whose counts then read them back
+// wrong. Move up to Found with the fix.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_AwaitingFix, FuzzRegressionTest,
+    testing::Values(FuzzCase{"RulesMetAgainAfterTheLeads",
+                             [] {
+                                 const SaveSpec spec = standardSave();
+                                 ByteVector bytes = buildSave(spec);
+                                 RulesSpec later = spec.rules;
+                                 later.bldgs = later.prtos = 0;
+                                 const ByteVector again = bicSection(rulesBlock(later));
+                                 bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "WRLD")),
+                                              again.begin(), again.end());
+                                 return bytes;
+                             }}),
+    [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
+
 // A second "BIC " section after the LEAD sections. With a RULE word of 319,554,845
 // every live LEAD, read with the first rules' word, was written padded to the second's:
 // 639 MB from a 21 KB file (the fuzzer ran out of memory). With smaller counts the LEAD
