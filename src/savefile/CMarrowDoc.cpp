@@ -162,12 +162,30 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     bool ended = false;
     const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
 
+    bool rulesInUse = false;  // a GAME or LEAD record was read with the current rules counts
     // Bytes taken by each single member so far.
     std::int32_t bicTaken = 0, gameTaken = 0, cnslTaken = 0, tutrTaken = 0, faxxTaken = 0, histTaken = 0,
                  rplsTaken = 0;
     while (!ended && scan.hasTagAt(cursor)) {
         switch (scan.wordAt(cursor)) {
         case tag::BIC_: {
+            if (rulesInUse) {
+                // GAME or LEAD records were read with the rules in effect. A later rules
+                // section that would size them otherwise cannot be kept with them: the
+                // saved file would read them back wrongly. Equal counts change nothing.
+                CBIC_ later;
+                const std::int32_t result = later.Load(image, cursor, sink, finder);
+                if (result > 1 && sameRulesCounts(later)) {
+                    Bic = std::move(later);
+                    advanceMember(scan, cursor, result, bicTaken);
+                } else if (result > 1) {
+                    scan.take(cursor, result);
+                    scan.droppedBytes += static_cast<std::uint64_t>(result);
+                } else {
+                    scan.discard(cursor);
+                }
+                break;
+            }
             const std::int32_t result = Bic.Load(image, cursor, sink, finder);
             TechCount = Bic.GetTechCount();
             BldgCount = Bic.GetBldgCount();
@@ -181,6 +199,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         case tag::GAME: {
             const std::int32_t result = Game.Load(image, cursor, TechCount, BldgCount, PrtoCount, sink);
             ContCount = Game.GetContCount();
+            rulesInUse = rulesInUse || result > 1;
             advanceMember(scan, cursor, result, gameTaken);
             break;
         }
@@ -211,6 +230,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
                 : 0;
             if (result > 0) {
                 LeadSlots[nextLeadSlot++] = std::move(lead);
+                rulesInUse = true;
                 scan.take(cursor, result);
             } else {
                 if (nextLeadSlot >= LeadSlots.size())
@@ -290,6 +310,12 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     loss_.droppedBytes = scan.droppedBytes;
     loss_.discardedRecords = scan.discardedRecords;
     return true;
+}
+
+bool CMarrowDoc::sameRulesCounts(const CBIC_& rules) const
+{
+    return rules.GetTechCount() == TechCount && rules.GetBldgCount() == BldgCount && rules.GetPrtoCount() == PrtoCount
+        && rules.GetGoodCount() == GoodCount && rules.GetRuleWord() == RuleWord;
 }
 
 void CMarrowDoc::readPalvPrefix(Image image, std::size_t cursor)

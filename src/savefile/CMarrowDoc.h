@@ -135,6 +135,7 @@ public:
 
 private:
     void readPalvPrefix(Image image, std::size_t cursor);
+    [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
     std::function<void(bool)> modifiedCallback_;
     mutable std::int32_t humanSlot_ = -1;  // set by FillCivRows, which is const for the form

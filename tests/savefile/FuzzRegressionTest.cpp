@@ -141,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
-// Found and still failing: the LEAD records are written with the counts they were read
-// with, but the rules section written is the later one, whose counts then read them back
-// wrong. Move up to Found with the fix.
+// The LEAD records were written with the counts they were read with, but the rules
+// section written was the later one, whose counts then read them back wrong. A later
+// rules section with other counts is now not kept once records were read.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_AwaitingFix, FuzzRegressionTest,
+    RulesAgain, FuzzRegressionTest,
     testing::Values(FuzzCase{"RulesMetAgainAfterTheLeads",
                              [] {
                                  const SaveSpec spec = standardSave();

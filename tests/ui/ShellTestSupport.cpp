@@ -43,12 +43,16 @@ QStringList ScriptedPrompter::texts() const
     return list;
 }
 
+// GCC 12 at -O2 reports the QString inside a moved std::optional as maybe uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<QString> ScriptedFileDialog::run(QWidget*, const FileDialogRequest& request)
 {
     requests.append(request);
     if (answers.empty())
         return std::nullopt;
-    std::optional<QString> answer = answers.front();
+    std::optional<QString> answer(std::move(answers.front()));
     answers.pop_front();
     return answer;
 }
