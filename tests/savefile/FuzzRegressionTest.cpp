@@ -156,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "WRLD")),
                                               again.begin(), again.end());
                                  return bytes;
+                             }},
+                    // GAME read before any rules, with zero counts, then written after
+                    // the rules that the next open reads it with.
+                    FuzzCase{"GameBeforeTheRules",
+                             [] {
+                                 ByteVector bytes = buildSave(standardSave());
+                                 const auto game = bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "GAME"));
+                                 const auto cnsl = bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "CNSL"));
+                                 std::rotate(bytes.begin() + 10, game, cnsl);
+                                 return bytes;
                              }}),
     [](const testing::TestParamInfo<FuzzCase>& info) { return std::string(info.param.name); });
 
