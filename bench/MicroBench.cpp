@@ -75,8 +75,8 @@ void registerPlain(const std::string& name, ByteVector bytes)
 
 void registerRecordKinds()
 {
-    const SaveSpec huge = hugeSaveSpec();
-    const RulesSpec rules = huge.rules;
+    const SavePlan huge = hugeSavePlan();
+    const RulesPlan rules = huge.rules;
     const int techs = rules.techs, bldgs = rules.bldgs, prtos = rules.prtos, goods = rules.goods;
     const std::int32_t ruleWord = rules.ruleWord;
     const std::uint8_t version = huge.formatVersion;
@@ -88,7 +88,7 @@ void registerRecordKinds()
     registerPlain<CPALV>("PALV/16", plainSection("PALV", patternBody(16)));
     registerPlain<CWRLD>("WRLD/20", plainSection("WRLD", patternBody(20)));
     registerPlain<CCONT>("CONT/8", plainSection("CONT", patternBody(8)));
-    registerPlain<CRPLS>("RPLS", rplsSection(RplsSpec{{{"a", "bc", "def"}, {}, {"g"}}}));
+    registerPlain<CRPLS>("RPLS", rplsSection(RplsPlan{{{"a", "bc", "def"}, {}, {"g"}}}));
     registerPlain<CHIST>("HIST/500", histSection(huge.histCounts));
     registerPlain<CCITYGROUP>("CITY-group/10", cityGroup(huge.cities.front()));
 
@@ -100,7 +100,7 @@ void registerRecordKinds()
         "GAME", gameSection(*huge.game, rules),
         [=](CGAME& r, Image image, MessageSink& sink) { return r.Load(image, 0, techs, bldgs, prtos, sink); },
         [=](const CGAME& r, Output& out) { r.Save(out, techs, bldgs, prtos); });
-    const auto registerLead = [&](const std::string& name, const LeadSpec& lead) {
+    const auto registerLead = [&](const std::string& name, const LeadPlan& lead) {
         registerKind<CLEAD>(
             name, leadSection(lead, rules, version),
             [=](CLEAD& r, Image image, MessageSink& sink) {

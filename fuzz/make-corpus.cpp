@@ -36,18 +36,18 @@ std::vector<Seed> saveSeeds()
     seeds.push_back({"standard.sav", buildSave(standardSave())});
 
     for (const std::uint8_t version : {std::uint8_t(12), std::uint8_t(15)}) {
-        SaveSpec save = standardSave();
+        SavePlan save = standardSave();
         save.formatVersion = version;
         seeds.push_back({"format-" + std::to_string(version) + ".sav", buildSave(save)});
     }
     {
         // Header-only rules: every count is zero, the GAME and LEAD bodies shrink.
-        SaveSpec save = standardSave();
+        SavePlan save = standardSave();
         save.rules.headerOnly = true;
         seeds.push_back({"header-only-rules.sav", buildSave(save)});
     }
     {
-        SaveSpec save = standardSave();
+        SavePlan save = standardSave();
         save.game->contCount = 0;
         save.palvs = 0;
         save.rpls.reset();
@@ -55,16 +55,16 @@ std::vector<Seed> saveSeeds()
         seeds.push_back({"sparse.sav", buildSave(save)});
     }
     {
-        SaveSpec save;
+        SavePlan save;
         save.game.reset();
-        save.leads = {LeadSpec{}};
+        save.leads = {LeadPlan{}};
         save.rules.races = {};
         save.histCounts = {};
         seeds.push_back({"no-game.sav", buildSave(save)});
     }
     {
-        SaveSpec save = standardSave();
-        save.rpls = RplsSpec{{{"", "x", "a longer replay text"}, {}, {"y"}, {"z", "w"}}};
+        SavePlan save = standardSave();
+        save.rpls = RplsPlan{{{"", "x", "a longer replay text"}, {}, {"y"}, {"z", "w"}}};
         save.histCounts = {0, 1, 2, 3, -1, 0};
         save.palvs = 5;
         seeds.push_back({"replay.sav", buildSave(save)});
@@ -80,21 +80,21 @@ std::vector<Seed> saveSeeds()
 std::vector<Seed> rulesSeeds()
 {
     std::vector<Seed> seeds;
-    seeds.push_back({"default.bic", rulesBlock(RulesSpec{})});
+    seeds.push_back({"default.bic", rulesBlock(RulesPlan{})});
     {
-        RulesSpec rules;
+        RulesPlan rules;
         rules.headerOnly = true;
         seeds.push_back({"header-only.bic", rulesBlock(rules)});
     }
     {
-        RulesSpec rules;
+        RulesPlan rules;
         rules.techs = rules.bldgs = rules.prtos = rules.goods = 0;
         rules.races = {};
         rules.headerBytes = {};
         seeds.push_back({"empty-tables.bic", rulesBlock(rules)});
     }
     {
-        RulesSpec rules;
+        RulesPlan rules;
         rules.techs = 80;
         rules.bldgs = 40;
         rules.prtos = 30;
@@ -126,7 +126,7 @@ std::vector<Seed> systemRegSeeds()
 std::vector<Seed> dclSeeds()
 {
     const ByteVector save = buildSave(standardSave());
-    const ByteVector rules = rulesBlock(RulesSpec{});
+    const ByteVector rules = rulesBlock(RulesPlan{});
     return {
         {"save-4096.dcl", marrow::implodeDcl(save, marrow::DclDictionary::Size4096)},
         {"save-1024.dcl", marrow::implodeDcl(save, marrow::DclDictionary::Size1024)},

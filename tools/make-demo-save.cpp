@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     using namespace marrow::test;
-    SaveSpec save = standardSave();
+    SavePlan save = standardSave();
     save.game->turn = 212;
     save.game->year = 1010;  // turn 212 of a game started in 4000 BC
     save.game->victoryWord = 0xFFFFFF00 | 0x17;  // domination, space race, diplomatic, cultural

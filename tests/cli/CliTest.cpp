@@ -116,7 +116,7 @@ TEST_F(CliTest, HelpAndVersion)
 struct EditCase {
     const char* name;
     QStringList arguments;
-    std::function<void(SaveSpec&)> expected;
+    std::function<void(SavePlan&)> expected;
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -129,28 +129,28 @@ TEST_P(CliEditTest, ChangesExactlyTheBytesItShould)
     const QString out = path("out.sav");
     const CliRun run = runCli(QStringList{"edit", in, "-o", out} + GetParam().arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    SaveSpec spec = standardSave();
-    GetParam().expected(spec);
-    EXPECT_EQ(readFile(out.toStdString()), buildSave(spec));
+    SavePlan plan = standardSave();
+    GetParam().expected(plan);
+    EXPECT_EQ(readFile(out.toStdString()), buildSave(plan));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, CliEditTest,
     testing::Values(
-        EditCase{"NoEdits", {}, [](SaveSpec&) {}},
-        EditCase{"Gold", {"--gold", "3=500"}, [](SaveSpec& s) { s.leads[3].gold2 = 500 - s.leads[3].gold1; }},
-        EditCase{"GoldUnchanged", {"--gold", "3=330"}, [](SaveSpec&) {}},
+        EditCase{"NoEdits", {}, [](SavePlan&) {}},
+        EditCase{"Gold", {"--gold", "3=500"}, [](SavePlan& s) { s.leads[3].gold2 = 500 - s.leads[3].gold1; }},
+        EditCase{"GoldUnchanged", {"--gold", "3=330"}, [](SavePlan&) {}},
         EditCase{"GoldTwice", {"--gold", "2=0", "--gold", "7=99999999"},
-                 [](SaveSpec& s) {
+                 [](SavePlan& s) {
                      s.leads[2].gold2 = -s.leads[2].gold1;
                      s.leads[7].gold2 = 99999999 - s.leads[7].gold1;
                  }},
         EditCase{"Victory", {"--victory", "conquest=off", "--victory", "cultural=on"},
-                 [](SaveSpec& s) { s.game->victoryWord = (s.game->victoryWord & ~8u) | 16u; }},
-        EditCase{"MultiOn", {"--multi", "on"}, [](SaveSpec& s) { s.game->multiWord |= 0x18; }},
-        EditCase{"RetirementTurn", {"--retirement-turn", "300"}, [](SaveSpec& s) { s.retirementYear = 1550; }},
-        EditCase{"Seed", {"--seed", "4294967295"}, [](SaveSpec& s) { s.game->seed = 0xFFFFFFFF; }},
-        EditCase{"PlayerAlreadyHuman", {"--player", "1"}, [](SaveSpec&) {}}),
+                 [](SavePlan& s) { s.game->victoryWord = (s.game->victoryWord & ~8u) | 16u; }},
+        EditCase{"MultiOn", {"--multi", "on"}, [](SavePlan& s) { s.game->multiWord |= 0x18; }},
+        EditCase{"RetirementTurn", {"--retirement-turn", "300"}, [](SavePlan& s) { s.retirementYear = 1550; }},
+        EditCase{"Seed", {"--seed", "4294967295"}, [](SavePlan& s) { s.game->seed = 0xFFFFFFFF; }},
+        EditCase{"PlayerAlreadyHuman", {"--player", "1"}, [](SavePlan&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, PlayerMovesTheChosenCivilisationIntoSlotOne)

@@ -211,18 +211,18 @@ TEST(BinfRecordTest, EntryPlayersBelowZeroMeanEntryZeroAndMissingEntriesAreLeftA
 
 // --- The city group --------------------------------------------------------------------
 
-test::CitySpec city(std::uint8_t owner, int citizens, std::vector<std::int32_t> binfPlayers)
+test::CityPlan city(std::uint8_t owner, int citizens, std::vector<std::int32_t> binfPlayers)
 {
-    test::CitySpec spec;
-    spec.owner = owner;
-    spec.citizens = citizens;
-    spec.binfPlayers = std::move(binfPlayers);
-    return spec;
+    test::CityPlan plan;
+    plan.owner = owner;
+    plan.citizens = citizens;
+    plan.binfPlayers = std::move(binfPlayers);
+    return plan;
 }
 
 struct CityCase {
     const char* name;
-    test::CitySpec city;
+    test::CityPlan city;
 };
 
 class CityRoundTripTest : public ::testing::TestWithParam<CityCase> {};
@@ -243,11 +243,11 @@ TEST_P(CityRoundTripTest, ConsumesTheWholeRunAndSavesItBack)
     EXPECT_EQ(test::savedBytes(group), bytes);
 }
 
-test::CitySpec shortestFirstBlock()
+test::CityPlan shortestFirstBlock()
 {
-    test::CitySpec spec = city(200, 1, {2});
-    spec.firstBlockLength = 9;
-    return spec;
+    test::CityPlan plan = city(200, 1, {2});
+    plan.firstBlockLength = 9;
+    return plan;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CityRoundTripTest,
@@ -259,10 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Variants, CityRoundTripTest,
 
 TEST(CityGroupTest, FirstBlockWithoutTheOwnerByteKeepsNothing)
 {
-    test::CitySpec spec = city(1, 2, {1});
-    spec.firstBlockLength = 8;
+    test::CityPlan plan = city(1, 2, {1});
+    plan.firstBlockLength = 8;
     CCITYGROUP group;
-    const auto outcome = load(group, test::cityGroup(spec));
+    const auto outcome = load(group, test::cityGroup(plan));
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"CITY load error"});
     EXPECT_EQ(group.Cities[0].Length, 0u);
@@ -348,10 +348,10 @@ std::vector<std::uint32_t> playerValues(std::size_t n)
     return values;
 }
 
-test::CitySpec withValues(test::CitySpec spec, std::vector<std::uint32_t> values)
+test::CityPlan withValues(test::CityPlan plan, std::vector<std::uint32_t> values)
 {
-    spec.fourthBlockValues = std::move(values);
-    return spec;
+    plan.fourthBlockValues = std::move(values);
+    return plan;
 }
 
 std::vector<std::uint32_t> exchanged(std::vector<std::uint32_t> values, std::size_t i, std::size_t j)
@@ -362,10 +362,10 @@ std::vector<std::uint32_t> exchanged(std::vector<std::uint32_t> values, std::siz
 
 struct OwnerCase {
     const char* name;
-    test::CitySpec before;
+    test::CityPlan before;
     std::int32_t oldOwner;
     std::int32_t newOwner;
-    test::CitySpec after;
+    test::CityPlan after;
 };
 
 class CityOwnerTest : public ::testing::TestWithParam<OwnerCase> {};

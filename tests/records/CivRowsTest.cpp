@@ -44,8 +44,8 @@ std::int32_t goldOfRace(const CMarrowDoc& doc, std::int32_t race)
 
 TEST(CivRowsTest, OneRowPerLiveRecordInSlotOrder)
 {
-    const auto spec = test::standardSave();
-    const auto doc = test::openDocument(test::buildSave(spec));
+    const auto plan = test::standardSave();
+    const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows(3);  // whatever the form held is replaced
 
     ASSERT_EQ(doc->FillCivRows(rows), 8);  // slot 8 holds a record that is not live
@@ -55,7 +55,7 @@ TEST(CivRowsTest, OneRowPerLiveRecordInSlotOrder)
         EXPECT_EQ(row.Slot, k);
         EXPECT_EQ(row.PlayerNumber, k);
         EXPECT_EQ(row.RaceIndex, k);
-        EXPECT_EQ(row.Name, spec.rules.races[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(row.Name, plan.rules.races[static_cast<std::size_t>(k)]);
         EXPECT_EQ(row.Gold, 110 * k);
         EXPECT_EQ(row.IsPlayer, k == 1);
         EXPECT_EQ(row.ListIndex, k - 1);
@@ -65,10 +65,10 @@ TEST(CivRowsTest, OneRowPerLiveRecordInSlotOrder)
 
 TEST(CivRowsTest, RaceNamesAreCutTo39Characters)
 {
-    auto spec = test::standardSave();
+    auto plan = test::standardSave();
     const std::string longName(45, 'x');
-    spec.rules.races[2] = longName;
-    const auto doc = test::openDocument(test::buildSave(spec));
+    plan.rules.races[2] = longName;
+    const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows;
     (void)doc->FillCivRows(rows);
     EXPECT_EQ(rows[2].Name, longName.substr(0, 39));
@@ -76,10 +76,10 @@ TEST(CivRowsTest, RaceNamesAreCutTo39Characters)
 
 TEST(CivRowsTest, NoHumanSlotWithFewerThanTwoLiveRecords)
 {
-    auto spec = test::standardSave();
-    spec.leads.resize(2);
-    spec.leads[1].live = false;
-    const auto doc = test::openDocument(test::buildSave(spec));
+    auto plan = test::standardSave();
+    plan.leads.resize(2);
+    plan.leads[1].live = false;
+    const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows;
     EXPECT_EQ(doc->FillCivRows(rows), 1);
     EXPECT_EQ(doc->HumanSlot(), -1);
@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(PlayerNumbers, ApplyCivRowsTest, ::testing::Values(0, 8
 
 TEST(ApplyCivRowsTest, FirstLiveSlotNotZeroExchangesOnlyWhatWasChosen)
 {
-    auto spec = test::standardSave();
-    spec.leads[0].live = false;
-    const auto doc = test::openDocument(test::buildSave(spec));
+    auto plan = test::standardSave();
+    plan.leads[0].live = false;
+    const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows;
     ASSERT_EQ(doc->FillCivRows(rows), 7);
     EXPECT_EQ(doc->HumanSlot(), 2);

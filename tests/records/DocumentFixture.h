@@ -30,9 +30,9 @@ namespace marrow::test {
 }
 
 // The standard save with every player number moved by offset, owner fields following.
-[[nodiscard]] inline SaveSpec saveWithNumbersOffset(std::int32_t offset)
+[[nodiscard]] inline SavePlan saveWithNumbersOffset(std::int32_t offset)
 {
-    SaveSpec s = standardSave();
+    SavePlan s = standardSave();
     for (auto& lead : s.leads)
         lead.playerNumber += offset;
     const auto n = [&](std::int32_t slot) { return slot + offset; };

@@ -12,22 +12,22 @@ using test::ByteVector;
 
 struct GameCase {
     const char* name;
-    test::GameSpec game;
-    test::RulesSpec rules;
+    test::GamePlan game;
+    test::RulesPlan rules;
 };
 
-test::RulesSpec counts(int techs, int bldgs, int prtos)
+test::RulesPlan counts(int techs, int bldgs, int prtos)
 {
-    test::RulesSpec rules;
+    test::RulesPlan rules;
     rules.techs = techs;
     rules.bldgs = bldgs;
     rules.prtos = prtos;
     return rules;
 }
 
-test::GameSpec game(std::uint32_t bodyLength, std::int32_t contCount)
+test::GamePlan game(std::uint32_t bodyLength, std::int32_t contCount)
 {
-    test::GameSpec g;
+    test::GamePlan g;
     g.bodyLength = bodyLength;
     g.contCount = contCount;
     return g;
@@ -89,9 +89,9 @@ struct WordEditCase {
     std::uint32_t after;
 };
 
-CGAME loadedGame(const test::GameSpec& spec)
+CGAME loadedGame(const test::GamePlan& plan)
 {
-    const ByteVector bytes = test::gameSection(spec, counts(0, 0, 0));
+    const ByteVector bytes = test::gameSection(plan, counts(0, 0, 0));
     CollectingSink sink;
     CGAME record;
     if (record.Load(bytes, 0, 0, 0, 0, sink) != static_cast<std::int32_t>(bytes.size()))
@@ -104,9 +104,9 @@ class VictoryFlagsTest : public ::testing::TestWithParam<WordEditCase> {};
 TEST_P(VictoryFlagsTest, ChangesBitsZeroToFourOnly)
 {
     const auto& c = GetParam();
-    test::GameSpec spec;
-    spec.victoryWord = c.before;
-    CGAME record = loadedGame(spec);
+    test::GamePlan plan;
+    plan.victoryWord = c.before;
+    CGAME record = loadedGame(plan);
     EXPECT_EQ(record.GetVictoryFlags(), c.before & 0x1F);
     record.SetVictoryFlags(c.argument);
     EXPECT_EQ(test::wordAt(record.Data, CGAME::kVictoryFlagsOffset), c.after);
@@ -124,9 +124,9 @@ class MultiFlagTest : public ::testing::TestWithParam<WordEditCase> {};
 TEST_P(MultiFlagTest, SetsOrClearsBitsThreeAndFourTogether)
 {
     const auto& c = GetParam();
-    test::GameSpec spec;
-    spec.multiWord = c.before;
-    CGAME record = loadedGame(spec);
+    test::GamePlan plan;
+    plan.multiWord = c.before;
+    CGAME record = loadedGame(plan);
     record.SetMulti(c.argument != 0);
     EXPECT_EQ(test::wordAt(record.Data, CGAME::kMultiOffset), c.after);
     EXPECT_EQ(record.IsMulti(), c.argument != 0);
@@ -143,20 +143,20 @@ INSTANTIATE_TEST_SUITE_P(Bits, MultiFlagTest,
 TEST(GameRecordTest, MultiReadsEitherBit)
 {
     for (const std::uint32_t word : {0x08u, 0x10u}) {
-        test::GameSpec spec;
-        spec.multiWord = word;
-        EXPECT_TRUE(loadedGame(spec).IsMulti()) << word;
+        test::GamePlan plan;
+        plan.multiWord = word;
+        EXPECT_TRUE(loadedGame(plan).IsMulti()) << word;
     }
-    test::GameSpec spec;
-    spec.multiWord = 0xFFFFFFE7;
-    EXPECT_FALSE(loadedGame(spec).IsMulti());
+    test::GamePlan plan;
+    plan.multiWord = 0xFFFFFFE7;
+    EXPECT_FALSE(loadedGame(plan).IsMulti());
 }
 
 TEST(GameRecordTest, NewSeedChangesOnlyItsFourBytes)
 {
-    const test::GameSpec spec;
-    const ByteVector before = test::gameSection(spec, counts(0, 0, 0));
-    CGAME record = loadedGame(spec);
+    const test::GamePlan plan;
+    const ByteVector before = test::gameSection(plan, counts(0, 0, 0));
+    CGAME record = loadedGame(plan);
     record.SetRandomSeed(0x01020304);
     EXPECT_EQ(test::savedBytes(record, 0, 0, 0), test::withWord(before, 8 + CGAME::kRandomSeedOffset, 0x01020304));
 }
@@ -226,7 +226,7 @@ void expectRefused(const ByteVector& bytes, std::int32_t techs, std::int32_t bld
 TEST(GameRecordTest, RefusesAWrongTagAShortBodyAndANegativeContCount)
 {
     const auto rules = counts(3, 2, 2);
-    ByteVector wrongTag = test::gameSection(test::GameSpec{}, rules);
+    ByteVector wrongTag = test::gameSection(test::GamePlan{}, rules);
     wrongTag[3] = 'e';
     expectRefused(wrongTag, 3, 2, 2, "wrong tag");
     expectRefused(test::gameSection(game(67, 0), rules), 3, 2, 2, "body of 67 bytes");
@@ -237,7 +237,7 @@ TEST(GameRecordTest, RefusesAWrongTagAShortBodyAndANegativeContCount)
 TEST(GameRecordTest, RefusesEverySectionCutShort)
 {
     const auto rules = counts(3, 2, 2);
-    const ByteVector bytes = test::gameSection(test::GameSpec{}, rules);
+    const ByteVector bytes = test::gameSection(test::GamePlan{}, rules);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut)
         expectRefused(ByteVector(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)), 3, 2, 2,
                       "cut at " + std::to_string(cut));
@@ -246,8 +246,8 @@ TEST(GameRecordTest, RefusesEverySectionCutShort)
 TEST(GameRecordTest, RefusesCountsThatLie)
 {
     const auto rules = counts(3, 2, 2);
-    const ByteVector bytes = test::gameSection(test::GameSpec{}, rules);
-    const std::size_t contCountAt = 8 + test::GameSpec{}.bodyLength - 8;
+    const ByteVector bytes = test::gameSection(test::GamePlan{}, rules);
+    const std::size_t contCountAt = 8 + test::GamePlan{}.bodyLength - 8;
     for (const std::uint32_t lie : test::kLyingCounts) {
         expectRefused(test::withWord(bytes, 4, lie), 3, 2, 2, "length " + std::to_string(lie));
         expectRefused(test::withWord(bytes, contCountAt, lie), 3, 2, 2, "ContCount " + std::to_string(lie));

@@ -17,24 +17,24 @@ constexpr std::int32_t kSlots = 32;
 struct LeadCase {
     const char* name;
     std::uint8_t formatVersion;
-    test::LeadSpec lead;
-    test::RulesSpec rules;
+    test::LeadPlan lead;
+    test::RulesPlan rules;
 };
 
-test::LeadSpec lead(bool live, std::int32_t seriesCount, std::vector<std::uint32_t> lists, std::uint32_t tail)
+test::LeadPlan lead(bool live, std::int32_t seriesCount, std::vector<std::uint32_t> lists, std::uint32_t tail)
 {
-    test::LeadSpec spec;
-    spec.playerNumber = 3;
-    spec.live = live;
-    spec.seriesCount = seriesCount;
-    spec.playerListCounts = std::move(lists);
-    spec.tailCount = tail;
-    return spec;
+    test::LeadPlan plan;
+    plan.playerNumber = 3;
+    plan.live = live;
+    plan.seriesCount = seriesCount;
+    plan.playerListCounts = std::move(lists);
+    plan.tailCount = tail;
+    return plan;
 }
 
-test::RulesSpec rules(int bldgs, int prtos, std::int32_t ruleWord, int goods)
+test::RulesPlan rules(int bldgs, int prtos, std::int32_t ruleWord, int goods)
 {
-    test::RulesSpec r;
+    test::RulesPlan r;
     r.bldgs = bldgs;
     r.prtos = prtos;
     r.ruleWord = ruleWord;
@@ -43,7 +43,7 @@ test::RulesSpec rules(int bldgs, int prtos, std::int32_t ruleWord, int goods)
 }
 
 std::int32_t loadLead(CLEAD& record, const ByteVector& bytes, std::uint8_t formatVersion,
-                      const test::RulesSpec& r, MessageSink& sink)
+                      const test::RulesPlan& r, MessageSink& sink)
 {
     return record.Load(bytes, 0, formatVersion, kSlots, r.bldgs, r.prtos, r.ruleWord, r.goods, sink);
 }
@@ -138,11 +138,11 @@ class TreasuryTest : public ::testing::TestWithParam<TreasuryCase> {};
 TEST_P(TreasuryTest, DifferenceGoesToPartTwo)
 {
     const auto& c = GetParam();
-    test::LeadSpec spec;
-    spec.gold1 = c.part1;
-    spec.gold2 = c.part2;
+    test::LeadPlan plan;
+    plan.gold1 = c.part1;
+    plan.gold2 = c.part2;
     const auto r = rules(2, 2, 2, 1);
-    const ByteVector bytes = test::leadSection(spec, r, 16);
+    const ByteVector bytes = test::leadSection(plan, r, 16);
     CollectingSink sink;
     CLEAD record;
     ASSERT_GT(loadLead(record, bytes, 16, r, sink), 0);
@@ -162,11 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, TreasuryTest,
 
 TEST(LeadRecordTest, TreasuryIsTheWrappedSumOfBothParts)
 {
-    test::LeadSpec spec;
-    spec.gold1 = 0x7FFFFFFF;
-    spec.gold2 = 1;
+    test::LeadPlan plan;
+    plan.gold1 = 0x7FFFFFFF;
+    plan.gold2 = 1;
     const auto r = rules(2, 2, 2, 1);
-    const ByteVector bytes = test::leadSection(spec, r, 16);
+    const ByteVector bytes = test::leadSection(plan, r, 16);
     CollectingSink sink;
     CLEAD record;
     ASSERT_GT(loadLead(record, bytes, 16, r, sink), 0);
@@ -179,13 +179,13 @@ class LeadEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        spec_.playerNumber = 1;
-        spec_.playerListCounts = {1, 2, 0, 3};
+        plan_.playerNumber = 1;
+        plan_.playerListCounts = {1, 2, 0, 3};
         for (std::uint8_t p = 0; p < 40; ++p)
-            spec_.playerBytes.push_back(static_cast<std::uint8_t>(0x80 + p));
+            plan_.playerBytes.push_back(static_cast<std::uint8_t>(0x80 + p));
         for (std::uint32_t p = 0; p < 40; ++p)
-            spec_.playerWords.push_back(0xA0000000u + p);
-        bytes_ = test::leadSection(spec_, rules_, 16);
+            plan_.playerWords.push_back(0xA0000000u + p);
+        bytes_ = test::leadSection(plan_, rules_, 16);
         CollectingSink sink;
         ASSERT_EQ(loadLead(record_, bytes_, 16, rules_, sink), static_cast<std::int32_t>(bytes_.size()));
     }
@@ -196,8 +196,8 @@ protected:
         return test::wordAt(record_.Data, CLEAD::kPlayerWordsOffset + 4 * p);
     }
 
-    test::LeadSpec spec_;
-    test::RulesSpec rules_ = rules(2, 2, 2, 1);
+    test::LeadPlan plan_;
+    test::RulesPlan rules_ = rules(2, 2, 2, 1);
     ByteVector bytes_;
     CLEAD record_;
 };
@@ -277,7 +277,7 @@ TEST(LeadRecordTest, EditsOfAnEmptyRecordWriteNothing)
 TEST(LeadRecordTest, MissingCultRecordIsReportedAndTheLoadGoesOnAndSavesAsRead)
 {
     const auto r = rules(2, 2, 2, 1);
-    ByteVector bytes = test::leadSection(test::LeadSpec{}, r, 16);
+    ByteVector bytes = test::leadSection(test::LeadPlan{}, r, 16);
     const std::size_t cultAt = test::findTag(bytes, "CULT");
     const std::size_t espnAt = test::findTag(bytes, "ESPN");
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(cultAt), bytes.begin() + static_cast<std::ptrdiff_t>(espnAt));
@@ -330,10 +330,10 @@ void expectRefused(const ByteVector& bytes, const LoadArguments& a, const std::s
     EXPECT_LT(largest, test::kLargeAllocation) << what;
 }
 
-test::LeadSpec fullLead()
+test::LeadPlan fullLead()
 {
-    test::LeadSpec spec = lead(true, 2, {1, 0, 2, 0, 1}, 2);
-    return spec;
+    test::LeadPlan plan = lead(true, 2, {1, 0, 2, 0, 1}, 2);
+    return plan;
 }
 
 TEST(LeadRecordTest, RefusesAWrongTagAShortBodyAndShortEmbeddedRecords)
@@ -343,15 +343,15 @@ TEST(LeadRecordTest, RefusesAWrongTagAShortBodyAndShortEmbeddedRecords)
     wrongTag[0] = 'l';
     expectRefused(wrongTag, {}, "wrong tag");
 
-    test::LeadSpec shortBody = fullLead();
+    test::LeadPlan shortBody = fullLead();
     shortBody.bodyLength = 4448;
     expectRefused(test::leadSection(shortBody, r, 16), {}, "body without the live flag");
 
-    test::LeadSpec shortCult = fullLead();
+    test::LeadPlan shortCult = fullLead();
     shortCult.cultLength = 15;
     expectRefused(test::leadSection(shortCult, r, 16), {}, "CULT body of 15 bytes");
 
-    test::LeadSpec shortEspn = fullLead();
+    test::LeadPlan shortEspn = fullLead();
     shortEspn.espnLength = 3;
     expectRefused(test::leadSection(shortEspn, r, 16), {}, "ESPN body of 3 bytes");
 
@@ -378,15 +378,15 @@ TEST(LeadRecordTest, RefusesEverySectionCutShort)
 
 TEST(LeadRecordTest, RefusesCountsThatLie)
 {
-    const test::LeadSpec spec = fullLead();
-    const ByteVector bytes = test::leadSection(spec, rules(2, 2, 2, 1), 16);
-    const std::size_t bodyEnd = 8 + spec.bodyLength;
+    const test::LeadPlan plan = fullLead();
+    const ByteVector bytes = test::leadSection(plan, rules(2, 2, 2, 1), 16);
+    const std::size_t bodyEnd = 8 + plan.bodyLength;
 
     std::vector<std::pair<std::string, std::size_t>> fields = {{"length", 4}};
     std::size_t at = bodyEnd;
     for (std::size_t p = 0; p < kSlots; ++p) {
         fields.emplace_back("player list " + std::to_string(p), at);
-        at += 4 + 12 * (p < spec.playerListCounts.size() ? spec.playerListCounts[p] : 0);
+        at += 4 + 12 * (p < plan.playerListCounts.size() ? plan.playerListCounts[p] : 0);
     }
     const std::size_t cultAt = test::findTag(bytes, "CULT");
     const std::size_t espn1At = test::findTag(bytes, "ESPN");
@@ -394,7 +394,7 @@ TEST(LeadRecordTest, RefusesCountsThatLie)
     fields.emplace_back("CULT length", cultAt + 4);
     fields.emplace_back("first ESPN length", espn1At + 4);
     fields.emplace_back("second ESPN length", espn2At + 4);
-    fields.emplace_back("tail count", bytes.size() - 4 - 4 * spec.tailCount);
+    fields.emplace_back("tail count", bytes.size() - 4 - 4 * plan.tailCount);
 
     for (const auto& [name, offset] : fields) {
         for (const std::uint32_t lie : test::kLyingCounts)

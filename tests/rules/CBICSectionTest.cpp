@@ -26,22 +26,22 @@ constexpr const char* kNoFile = "Error opening external .BIC";
 
 ByteVector headerOnlyBlock()
 {
-    test::RulesSpec spec;
-    spec.headerOnly = true;
-    return test::rulesBlock(spec);
+    test::RulesPlan plan;
+    plan.headerOnly = true;
+    return test::rulesBlock(plan);
 }
 
 // Rules with counts that differ from the builder's defaults, to tell the two apart.
-test::RulesSpec defaultRulesSpec()
+test::RulesPlan defaultRulesPlan()
 {
-    test::RulesSpec spec;
-    spec.techs = 7;
-    spec.bldgs = 5;
-    spec.prtos = 4;
-    spec.goods = 3;
-    spec.ruleWord = 11;
-    spec.races = {"Zulus", "Aztecs"};
-    return spec;
+    test::RulesPlan plan;
+    plan.techs = 7;
+    plan.bldgs = 5;
+    plan.prtos = 4;
+    plan.goods = 3;
+    plan.ruleWord = 11;
+    plan.races = {"Zulus", "Aztecs"};
+    return plan;
 }
 
 ByteVector sixteenByteBlock(const char* versionTag)
@@ -111,7 +111,7 @@ TEST_P(CBICSectionLoadTest, RulesSourceMessagesAndCounts)
     // The default rules file is stored with another case than the lookup's name.
     switch (c.folder) {
     case Folder::WithDefaultRules:
-        test::writeFile((dir.path() / "CIV3MOD.BIC").string(), test::rulesBlock(defaultRulesSpec()));
+        test::writeFile((dir.path() / "CIV3MOD.BIC").string(), test::rulesBlock(defaultRulesPlan()));
         break;
     case Folder::WithBadDefaultRules:
         test::writeFile((dir.path() / "Civ3Mod.bic").string(), sixteenByteBlock("BICXVER#"));
@@ -228,7 +228,7 @@ TEST(CBICSectionTest, StartPastImageEndIsRefused)
 TEST(CBICSectionTest, ReloadReplacesEverything)
 {
     test::TempDir dir;
-    test::writeFile((dir.path() / "civ3mod.bic").string(), test::rulesBlock(defaultRulesSpec()));
+    test::writeFile((dir.path() / "civ3mod.bic").string(), test::rulesBlock(defaultRulesPlan()));
     const InstallFolderFinder found = [&]() -> std::optional<fs::path> { return dir.path(); };
     const InstallFolderFinder missing = []() -> std::optional<fs::path> { return std::nullopt; };
     const ByteVector headerOnly = test::bicSection(headerOnlyBlock());

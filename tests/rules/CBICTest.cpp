@@ -113,9 +113,9 @@ std::vector<ScanCase> scanCases()
 {
     std::vector<ScanCase> cases;
     {
-        test::RulesSpec spec;
-        spec.headerOnly = true;
-        const ByteVector block = test::rulesBlock(spec);
+        test::RulesPlan plan;
+        plan.headerOnly = true;
+        const ByteVector block = test::rulesBlock(plan);
         cases.push_back({"HeaderOnly", block, {}, 0, {}, static_cast<std::int32_t>(block.size())});
     }
     cases.push_back({"BuilderTables",
@@ -345,12 +345,12 @@ INSTANTIATE_TEST_SUITE_P(CBICTest, CBICRefusedTest, ::testing::ValuesIn(refusedC
 
 TEST(CBICTest, HeaderBytesAndWordAreKept)
 {
-    test::RulesSpec spec;
-    spec.headerWord = 0xA1B2C3D4;
-    spec.headerBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    const Parsed p = parse(test::rulesBlock(spec));
+    test::RulesPlan plan;
+    plan.headerWord = 0xA1B2C3D4;
+    plan.headerBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const Parsed p = parse(test::rulesBlock(plan));
     EXPECT_EQ(p.rules->HeaderWord, 0xA1B2C3D4u);
-    EXPECT_EQ(p.rules->HeaderBytes, spec.headerBytes);
+    EXPECT_EQ(p.rules->HeaderBytes, plan.headerBytes);
     EXPECT_EQ(p.rules->GetHeaderSize(), 16 + 11);
 }
 
@@ -362,7 +362,7 @@ TEST(CBICTest, EachParseStartsFromCleared)
     ASSERT_NE(rules.Parse(full, sink), 0);
     ASSERT_EQ(rules.RaceNames.size(), 4u);
 
-    test::RulesSpec headerOnly;
+    test::RulesPlan headerOnly;
     headerOnly.headerOnly = true;
     headerOnly.headerBytes = {};
     (void)rules.Parse(test::rulesBlock(headerOnly), sink);
@@ -437,9 +437,9 @@ class CBICRaceNameTest : public ::testing::TestWithParam<NameCase> {};
 TEST_P(CBICRaceNameTest, CutToThirtyNineWithFullLength)
 {
     const NameCase& c = GetParam();
-    test::RulesSpec spec;
-    spec.races = kNames;
-    const Parsed p = parse(test::rulesBlock(spec));
+    test::RulesPlan plan;
+    plan.races = kNames;
+    const Parsed p = parse(test::rulesBlock(plan));
     ASSERT_EQ(p.rules->RaceNames, kNames);
 
     std::array<char, CBIC::kNameBufferSize> out;

@@ -320,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CompressedFileTest, CompressedDefaultRulesStandInForHeaderOnlyRules)
 {
-    SaveSpec spec = standardSave();
-    spec.rules.headerOnly = true;
-    const ByteVector save = buildSave(spec);
-    RulesSpec defaults = spec.rules;
+    SavePlan plan = standardSave();
+    plan.rules.headerOnly = true;
+    const ByteVector save = buildSave(plan);
+    RulesPlan defaults = plan.rules;
     defaults.headerOnly = false;
 
     struct Case {

@@ -94,10 +94,10 @@ protected:
         target_ = dir_ / "game.sav";
 
         // Large enough that the writer flushes several times before it finishes.
-        SaveSpec spec = standardSave();
+        SavePlan plan = standardSave();
         for (int u = 0; u < 400; ++u)
-            spec.units.push_back(unitSection(u % 8, 300));
-        original_ = buildSave(spec);
+            plan.units.push_back(unitSection(u % 8, 300));
+        original_ = buildSave(plan);
         writeFile(target_.string(), original_);
 
         doc_ = isolatedDocument();

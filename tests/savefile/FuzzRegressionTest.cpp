@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
     RulesAgain, FuzzRegressionTest,
     testing::Values(FuzzCase{"RulesMetAgainAfterTheLeads",
                              [] {
-                                 const SaveSpec spec = standardSave();
-                                 ByteVector bytes = buildSave(spec);
-                                 RulesSpec later = spec.rules;
+                                 const SavePlan plan = standardSave();
+                                 ByteVector bytes = buildSave(plan);
+                                 RulesPlan later = plan.rules;
                                  later.bldgs = later.prtos = 0;
                                  const ByteVector again = bicSection(rulesBlock(later));
                                  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "WRLD")),
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // records hold is written as it was read, whatever rules come later.
 struct LaterRules {
     const char* name;
-    std::function<void(RulesSpec&)> change;
+    std::function<void(RulesPlan&)> change;
 };
 
 void PrintTo(const LaterRules& c, std::ostream* os)
@@ -188,9 +188,9 @@ class RulesMetAgainTest : public testing::TestWithParam<LaterRules> {};
 
 TEST_P(RulesMetAgainTest, AfterTheLeadsLeavesThemAsRead)
 {
-    const SaveSpec spec = standardSave();
-    ByteVector input = buildSave(spec);
-    RulesSpec later = spec.rules;
+    const SavePlan plan = standardSave();
+    ByteVector input = buildSave(plan);
+    RulesPlan later = plan.rules;
     GetParam().change(later);
     const ByteVector again = bicSection(rulesBlock(later));
     input.insert(input.begin() + static_cast<std::ptrdiff_t>(offsetOf(input, "WRLD")), again.begin(), again.end());
@@ -201,7 +201,7 @@ TEST_P(RulesMetAgainTest, AfterTheLeadsLeavesThemAsRead)
         return ByteVector(bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "LEAD")),
                           bytes.begin() + static_cast<std::ptrdiff_t>(offsetOf(bytes, "WRLD")));
     };
-    const ByteVector before = leads(buildSave(spec));
+    const ByteVector before = leads(buildSave(plan));
     const ByteVector after = leads(written);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(firstDifference(after, before), std::nullopt);
@@ -209,8 +209,8 @@ TEST_P(RulesMetAgainTest, AfterTheLeadsLeavesThemAsRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Found, RulesMetAgainTest,
-    testing::Values(LaterRules{"LargerRuleWord", [](RulesSpec& r) { r.ruleWord = 1000; }},
-                    LaterRules{"FewerBuildingsAndUnitTypes", [](RulesSpec& r) { r.bldgs = r.prtos = 0; }}),
+    testing::Values(LaterRules{"LargerRuleWord", [](RulesPlan& r) { r.ruleWord = 1000; }},
+                    LaterRules{"FewerBuildingsAndUnitTypes", [](RulesPlan& r) { r.bldgs = r.prtos = 0; }}),
     [](const testing::TestParamInfo<LaterRules>& info) { return std::string(info.param.name); });
 
 } // namespace

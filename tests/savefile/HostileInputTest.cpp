@@ -12,27 +12,27 @@ namespace {
 using namespace test;
 
 // A small save that still holds one section of every kind.
-SaveSpec smallCompleteSave()
+SavePlan smallCompleteSave()
 {
-    SaveSpec spec;
-    spec.rules.races = {"Barbarians", "Romans"};
-    LeadSpec first;
+    SavePlan plan;
+    plan.rules.races = {"Barbarians", "Romans"};
+    LeadPlan first;
     first.playerNumber = 0;
     first.playerListCounts = {1};
-    LeadSpec second;
+    LeadPlan second;
     second.playerNumber = 1;
     second.live = false;
-    spec.leads = {first, second};
-    spec.tiles = {tileOwnerSection(1), tileMaskSection({1, 2, 3, 4})};
-    spec.units = {unitSection(1)};
-    CitySpec city;
+    plan.leads = {first, second};
+    plan.tiles = {tileOwnerSection(1), tileMaskSection({1, 2, 3, 4})};
+    plan.units = {unitSection(1)};
+    CityPlan city;
     city.citizens = 1;
-    spec.cities = {city};
-    spec.clnys = {clnySection(0)};
-    spec.palvs = 1;
-    spec.histCounts = {1, -1};
-    spec.rpls = RplsSpec{{{"x"}}};
-    return spec;
+    plan.cities = {city};
+    plan.clnys = {clnySection(0)};
+    plan.palvs = 1;
+    plan.histCounts = {1, -1};
+    plan.rpls = RplsPlan{{{"x"}}};
+    return plan;
 }
 
 TEST(HostileInputTest, SaveCutAtEveryLengthLoadsAndWritesStably)

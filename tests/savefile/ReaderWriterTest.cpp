@@ -87,15 +87,15 @@ TEST(ReaderTest, AMemberMetTwiceKeepsTheLastCopyAndCountsTheFirstAsDropped)
 
 TEST(ReaderTest, ThirtyThirdLeadIsDiscarded)
 {
-    SaveSpec spec = standardSave();
-    while (spec.leads.size() < 33) {
-        LeadSpec lead;
-        lead.playerNumber = static_cast<std::int32_t>(spec.leads.size());
+    SavePlan plan = standardSave();
+    while (plan.leads.size() < 33) {
+        LeadPlan lead;
+        lead.playerNumber = static_cast<std::int32_t>(plan.leads.size());
         lead.live = false;
-        spec.leads.push_back(lead);
+        plan.leads.push_back(lead);
     }
     CollectingSink sink;
-    const auto doc = loadSave(buildSave(spec), sink);
+    const auto doc = loadSave(buildSave(plan), sink);
     EXPECT_EQ(doc->LeadCount(), 32);
     EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 1u);
     ASSERT_FALSE(sink.messages.empty());
@@ -104,17 +104,17 @@ TEST(ReaderTest, ThirtyThirdLeadIsDiscarded)
 
 TEST(ReaderTest, GoodWordsStayZeroWhenContCountIsZero)
 {
-    SaveSpec spec = standardSave();
-    spec.game->contCount = 0;
+    SavePlan plan = standardSave();
+    plan.game->contCount = 0;
     CollectingSink sink;
-    const auto doc = loadSave(buildSave(spec), sink);
+    const auto doc = loadSave(buildSave(plan), sink);
     EXPECT_EQ(doc->GoodWords, std::vector<std::uint32_t>{0});
-    EXPECT_EQ(writeSave(*doc), buildSave(spec));
+    EXPECT_EQ(writeSave(*doc), buildSave(plan));
 }
 
 struct RoundTripCase {
     const char* name;
-    std::function<void(SaveSpec&)> vary;
+    std::function<void(SavePlan&)> vary;
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
@@ -123,9 +123,9 @@ class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTripTest, OpenAndSaveIsByteForByte)
 {
-    SaveSpec spec = standardSave();
-    GetParam().vary(spec);
-    const ByteVector save = buildSave(spec);
+    SavePlan plan = standardSave();
+    GetParam().vary(plan);
+    const ByteVector save = buildSave(plan);
     CollectingSink sink;
     const auto doc = loadSave(save, sink);
     EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
@@ -137,13 +137,13 @@ TEST_P(RoundTripTest, OpenAndSaveIsByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, RoundTripTest,
-    testing::Values(RoundTripCase{"Standard", [](SaveSpec&) {}},
-                    RoundTripCase{"FormatVersion15", [](SaveSpec& s) { s.formatVersion = 15; }},
-                    RoundTripCase{"FormatVersion24", [](SaveSpec& s) { s.formatVersion = 24; }},
-                    RoundTripCase{"AllDead", [](SaveSpec& s) { for (auto& l : s.leads) l.live = false; }},
-                    RoundTripCase{"NoSeries", [](SaveSpec& s) { for (auto& l : s.leads) l.seriesCount = 0; }},
+    testing::Values(RoundTripCase{"Standard", [](SavePlan&) {}},
+                    RoundTripCase{"FormatVersion15", [](SavePlan& s) { s.formatVersion = 15; }},
+                    RoundTripCase{"FormatVersion24", [](SavePlan& s) { s.formatVersion = 24; }},
+                    RoundTripCase{"AllDead", [](SavePlan& s) { for (auto& l : s.leads) l.live = false; }},
+                    RoundTripCase{"NoSeries", [](SavePlan& s) { for (auto& l : s.leads) l.seriesCount = 0; }},
                     RoundTripCase{"EmptyLists",
-                                  [](SaveSpec& s) {
+                                  [](SavePlan& s) {
                                       s.leads.clear();
                                       s.tiles.clear();
                                       s.units.clear();
@@ -155,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.retirementYear = 0;
                                   }},
                     RoundTripCase{"EmptyRulesTables",
-                                  [](SaveSpec& s) {
+                                  [](SavePlan& s) {
                                       s.rules.techs = s.rules.bldgs = s.rules.prtos = s.rules.goods = 0;
                                       s.rules.ruleWord = 0;
                                   }},
-                    RoundTripCase{"NestedReplays", [](SaveSpec& s) { s.rpls = RplsSpec{{{"a", "b", ""}, {}, {"ccc"}}}; }},
-                    RoundTripCase{"HistoryOfEverySize", [](SaveSpec& s) { s.histCounts = {0, 1, 3, -5, 17}; }},
+                    RoundTripCase{"NestedReplays", [](SavePlan& s) { s.rpls = RplsPlan{{{"a", "b", ""}, {}, {"ccc"}}}; }},
+                    RoundTripCase{"HistoryOfEverySize", [](SavePlan& s) { s.histCounts = {0, 1, 3, -5, 17}; }},
                     RoundTripCase{"EmptyMembers",
-                                  [](SaveSpec& s) {
+                                  [](SavePlan& s) {
                                       s.tutr = s.cnsl = s.faxx = false;
                                       s.histCounts = {};
                                       s.rpls.reset();
@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriterTest, SectionsComeOutInTheFixedOrder)
 {
     // Swap the UNIT and TILE runs: the writer puts TILE back before UNIT.
-    SaveSpec spec = standardSave();
-    spec.units = {unitSection(1)};
-    spec.tiles = {tileOwnerSection(2)};
-    const ByteVector canonical = buildSave(spec);
+    SavePlan plan = standardSave();
+    plan.units = {unitSection(1)};
+    plan.tiles = {tileOwnerSection(2)};
+    const ByteVector canonical = buildSave(plan);
     ByteVector shuffled = canonical;
     const ByteVector unit = unitSection(1);
     const ByteVector tile = tileOwnerSection(2);

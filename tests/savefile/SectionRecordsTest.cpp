@@ -139,8 +139,8 @@ TEST(NestedRecordTest, RpleWithoutTerminatingZeroIsRefused)
 
 TEST(NestedRecordTest, RplsRoundTripsNestedTurns)
 {
-    for (const test::RplsSpec& spec : {test::RplsSpec{{}}, test::RplsSpec{{{}}}, test::RplsSpec{{{"a", ""}, {}, {"long text"}}}}) {
-        const ByteVector image = test::rplsSection(spec);
+    for (const test::RplsPlan& plan : {test::RplsPlan{{}}, test::RplsPlan{{{}}}, test::RplsPlan{{{"a", ""}, {}, {"long text"}}}}) {
+        const ByteVector image = test::rplsSection(plan);
         CRPLS record;
         CollectingSink sink;
         EXPECT_EQ(record.Load(image, 0, sink), static_cast<std::int32_t>(image.size()));

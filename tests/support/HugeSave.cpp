@@ -20,9 +20,9 @@ std::uint8_t ownerOf(int index, int liveLeads)
 
 } // namespace
 
-SaveSpec hugeSaveSpec(const HugeSaveShape& shape)
+SavePlan hugeSavePlan(const HugeSaveShape& shape)
 {
-    SaveSpec s;
+    SavePlan s;
     s.formatVersion = 16;
     // Rules of the size the game ships with.
     s.rules.techs = 83;
@@ -37,7 +37,7 @@ SaveSpec hugeSaveSpec(const HugeSaveShape& shape)
     s.game->bodyLength = 2000;
 
     for (int slot = 0; slot < shape.leads; ++slot) {
-        LeadSpec lead;
+        LeadPlan lead;
         lead.playerNumber = slot;
         lead.race = slot;
         lead.live = slot < shape.liveLeads;
@@ -64,7 +64,7 @@ SaveSpec hugeSaveSpec(const HugeSaveShape& shape)
 
     s.cities.reserve(static_cast<std::size_t>(shape.cities));
     for (int c = 0; c < shape.cities; ++c) {
-        CitySpec city;
+        CityPlan city;
         city.owner = ownerOf(c, shape.liveLeads);
         city.firstBlockLength = 536;
         city.citizens = shape.citizensPerCity;
@@ -76,13 +76,13 @@ SaveSpec hugeSaveSpec(const HugeSaveShape& shape)
 
     s.palvs = shape.palvs;
     s.histCounts.assign(static_cast<std::size_t>(shape.historyTurns), shape.liveLeads);
-    s.rpls = RplsSpec{};
+    s.rpls = RplsPlan{};
     return s;
 }
 
 ByteVector buildHugeSave(const HugeSaveShape& shape)
 {
-    return buildSave(hugeSaveSpec(shape));
+    return buildSave(hugeSavePlan(shape));
 }
 
 ByteVector buildWorstCaseScan(std::size_t scanBytes)

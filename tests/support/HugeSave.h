@@ -21,7 +21,7 @@ struct HugeSaveShape {
     int colonies = 400;
 };
 
-[[nodiscard]] SaveSpec hugeSaveSpec(const HugeSaveShape& shape = {});
+[[nodiscard]] SavePlan hugeSavePlan(const HugeSaveShape& shape = {});
 [[nodiscard]] ByteVector buildHugeSave(const HugeSaveShape& shape = {});
 
 // A valid header followed by scanBytes bytes in which no four consecutive bytes form a

@@ -122,7 +122,7 @@ ByteVector raceRecord(const std::string& name, int innerA, int innerB)
     return r.data;
 }
 
-ByteVector rulesBlock(const RulesSpec& rules)
+ByteVector rulesBlock(const RulesPlan& rules)
 {
     Bytes b;
     b.text("BIC VER#", false).u32(rules.headerWord).u32(static_cast<std::uint32_t>(rules.headerBytes.size()));
@@ -150,7 +150,7 @@ ByteVector bicSection(const ByteVector& block, std::uint32_t sectionWord)
     return b.data;
 }
 
-ByteVector gameSection(const GameSpec& game, const RulesSpec& rules)
+ByteVector gameSection(const GamePlan& game, const RulesPlan& rules)
 {
     ByteVector body = patternBody(game.bodyLength, 11);
     put32(body, 8, game.victoryWord);
@@ -183,7 +183,7 @@ ByteVector gameSection(const GameSpec& game, const RulesSpec& rules)
     return b.data;
 }
 
-ByteVector leadSection(const LeadSpec& lead, const RulesSpec& rules, std::uint8_t formatVersion)
+ByteVector leadSection(const LeadPlan& lead, const RulesPlan& rules, std::uint8_t formatVersion)
 {
     ByteVector body = patternBody(lead.bodyLength, static_cast<std::uint8_t>(lead.playerNumber + 2));
     put32(body, 0, static_cast<std::uint32_t>(lead.playerNumber));
@@ -239,7 +239,7 @@ ByteVector leadSection(const LeadSpec& lead, const RulesSpec& rules, std::uint8_
     return b.data;
 }
 
-ByteVector cityGroup(const CitySpec& city)
+ByteVector cityGroup(const CityPlan& city)
 {
     Bytes b;
     ByteVector first = patternBody(city.firstBlockLength, 31);
@@ -317,7 +317,7 @@ ByteVector histSection(const std::vector<std::int32_t>& valueCounts, std::uint32
     return b.data;
 }
 
-ByteVector rplsSection(const RplsSpec& rpls)
+ByteVector rplsSection(const RplsPlan& rpls)
 {
     Bytes b;
     b.tag("RPLS").i32(static_cast<std::int32_t>(rpls.turns.size()));
@@ -330,13 +330,13 @@ ByteVector rplsSection(const RplsSpec& rpls)
     return b.data;
 }
 
-SaveSpec standardSave()
+SavePlan standardSave()
 {
-    SaveSpec s;
+    SavePlan s;
     s.rules.races = {"Barbarians", "Romans", "Greeks", "Egyptians", "Babylonians",
                      "Germans", "Russians", "Chinese", "Americans"};
     for (int slot = 0; slot < 8; ++slot) {
-        LeadSpec lead;
+        LeadPlan lead;
         lead.playerNumber = slot;
         lead.race = slot;
         lead.gold1 = 100 * slot;
@@ -348,7 +348,7 @@ SaveSpec standardSave()
             lead.playerWords.push_back(0x10000u * static_cast<std::uint32_t>(slot + 1) + p);
         s.leads.push_back(lead);
     }
-    LeadSpec dead;
+    LeadPlan dead;
     dead.playerNumber = 8;
     dead.race = 8;
     dead.live = false;
@@ -357,14 +357,14 @@ SaveSpec standardSave()
     s.tiles = {tileOwnerSection(1), tileOwnerSection(3), tileMaskSection({0b1010, 0b0010, 0b1000, 0xFFFFFFFF}),
                plainSection("TILE", patternBody(36, 64)), tileOwnerSection(0xFF)};
     s.units = {unitSection(1), unitSection(3), unitSection(0)};
-    CitySpec capital;
+    CityPlan capital;
     capital.owner = 1;
     capital.binfPlayers = {1, 3, 1};
-    CitySpec rival;
+    CityPlan rival;
     rival.owner = 3;
     rival.citizens = 0;
     rival.binfPlayers = {3};
-    CitySpec other;
+    CityPlan other;
     other.owner = 2;
     other.binfPlayers = {};
     s.cities = {capital, rival, other};
@@ -373,7 +373,7 @@ SaveSpec standardSave()
     return s;
 }
 
-ByteVector buildSave(const SaveSpec& save)
+ByteVector buildSave(const SavePlan& save)
 {
     Bytes b;
     b.text("CIV3").u8(0x01).u8(save.formatVersion).u8(0x02).u8(0x03).u8(0x04);

@@ -1,7 +1,7 @@
 #pragma once
 // Composes synthetic saves and rules blocks section by section, so that every test
-// fixture can be regenerated from code. Each spec describes one section; the free
-// functions turn a spec into its exact bytes; SaveBuilder lays out a whole file.
+// fixture can be regenerated from code. Each plan describes one section; the free
+// functions turn a plan into its exact bytes; SaveBuilder lays out a whole file.
 
 #include <cstdint>
 #include <initializer_list>
@@ -39,7 +39,7 @@ public:
 [[nodiscard]] ByteVector plainSection(const char* tag, const ByteVector& body);
 
 // --- Rules -----------------------------------------------------------------------------
-struct RulesSpec {
+struct RulesPlan {
     int techs = 3;
     int bldgs = 2;
     int prtos = 2;
@@ -50,13 +50,13 @@ struct RulesSpec {
     ByteVector headerBytes = ByteVector(8, 0x07);
     bool headerOnly = false;  // only "BIC VER#", the header word, N and the header bytes
 };
-[[nodiscard]] ByteVector rulesBlock(const RulesSpec& rules);
+[[nodiscard]] ByteVector rulesBlock(const RulesPlan& rules);
 // A RACE record's data with the given name (and A, B inner counts).
 [[nodiscard]] ByteVector raceRecord(const std::string& name, int innerA = 1, int innerB = 1);
 [[nodiscard]] ByteVector bicSection(const ByteVector& block, std::uint32_t sectionWord = 0x2A);
 
 // --- GAME ------------------------------------------------------------------------------
-struct GameSpec {
+struct GamePlan {
     std::uint32_t bodyLength = 96;  // at least 68
     std::uint32_t victoryWord = 0xFFFFFF00 | 0x0B;  // bits 5..31 hold other data
     std::uint32_t multiWord = 0x00000100;
@@ -66,10 +66,10 @@ struct GameSpec {
     std::int32_t contCount = 2;
     std::vector<std::uint32_t> techOwnerMasks;  // defaults to a pattern, one per tech
 };
-[[nodiscard]] ByteVector gameSection(const GameSpec& game, const RulesSpec& rules);
+[[nodiscard]] ByteVector gameSection(const GamePlan& game, const RulesPlan& rules);
 
 // --- LEAD ------------------------------------------------------------------------------
-struct LeadSpec {
+struct LeadPlan {
     std::int32_t playerNumber = 0;
     std::int32_t race = 0;
     std::int32_t gold1 = 100;
@@ -84,10 +84,10 @@ struct LeadSpec {
     std::vector<std::uint8_t> playerBytes;    // body 3292 + p
     std::vector<std::uint32_t> playerWords;   // body 3676 + 4p
 };
-[[nodiscard]] ByteVector leadSection(const LeadSpec& lead, const RulesSpec& rules, std::uint8_t formatVersion);
+[[nodiscard]] ByteVector leadSection(const LeadPlan& lead, const RulesPlan& rules, std::uint8_t formatVersion);
 
 // --- Cities ----------------------------------------------------------------------------
-struct CitySpec {
+struct CityPlan {
     std::uint8_t owner = 1;
     std::uint32_t firstBlockLength = 24;
     std::vector<std::uint32_t> fourthBlockValues;  // one per player number after a 4-byte lead-in
@@ -95,7 +95,7 @@ struct CitySpec {
     std::vector<std::int32_t> binfPlayers = {1};   // second word of each BINF entry
     std::uint32_t binfExtraWords = 1;              // words after word 0
 };
-[[nodiscard]] ByteVector cityGroup(const CitySpec& city);
+[[nodiscard]] ByteVector cityGroup(const CityPlan& city);
 
 // --- Owned plain records ---------------------------------------------------------------
 [[nodiscard]] ByteVector unitSection(std::int32_t owner, std::uint32_t bodyLength = 32);
@@ -107,38 +107,38 @@ struct CitySpec {
 [[nodiscard]] ByteVector histSection(const std::vector<std::int32_t>& valueCounts, std::uint32_t histWord = 9);
 
 // --- RPLS ------------------------------------------------------------------------------
-struct RplsSpec {
+struct RplsPlan {
     // One inner vector per RPLT record: the texts of its RPLE records.
     std::vector<std::vector<std::string>> turns = {{"a", "bc"}, {}};
 };
-[[nodiscard]] ByteVector rplsSection(const RplsSpec& rpls);
+[[nodiscard]] ByteVector rplsSection(const RplsPlan& rpls);
 
 // --- A whole save ------------------------------------------------------------------------
-struct SaveSpec {
+struct SavePlan {
     std::uint8_t formatVersion = 16;
-    RulesSpec rules;
-    std::optional<GameSpec> game = GameSpec{};
-    std::vector<LeadSpec> leads;
+    RulesPlan rules;
+    std::optional<GamePlan> game = GamePlan{};
+    std::vector<LeadPlan> leads;
     int wrlds = 1;
     std::vector<ByteVector> tiles;  // full TILE sections
     std::vector<std::uint32_t> goodWords;  // after the CONT sections; default pattern
     std::vector<ByteVector> units;
-    std::vector<CitySpec> cities;
+    std::vector<CityPlan> cities;
     std::vector<ByteVector> clnys;
     std::int32_t startYear = -4000;
     std::int32_t retirementYear = 2050;
     int palvs = 2;
     std::vector<std::int32_t> histCounts = {0, 2, -1};
     bool tutr = true, cnsl = true, faxx = true;
-    std::optional<RplsSpec> rpls = RplsSpec{};
+    std::optional<RplsPlan> rpls = RplsPlan{};
 };
 
 // The standard fixture: 8 live civilisations whose player numbers equal their slots,
 // one dead one, units, cities, colonies, tiles of both interpreted lengths.
-[[nodiscard]] SaveSpec standardSave();
+[[nodiscard]] SavePlan standardSave();
 // Lays out a whole save in the file's canonical order. Because it is canonical, an
 // open-and-save round trip must reproduce it byte for byte.
-[[nodiscard]] ByteVector buildSave(const SaveSpec& save);
+[[nodiscard]] ByteVector buildSave(const SavePlan& save);
 
 // Writes bytes to a file (tests and tools).
 void writeFile(const std::string& path, const ByteVector& bytes);

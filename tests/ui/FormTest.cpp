@@ -18,7 +18,7 @@
 #include <ctime>
 
 using marrow::test::ByteVector;
-using marrow::test::SaveSpec;
+using marrow::test::SavePlan;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr std::uint32_t kStandardVictoryBits = 0x0B;  // Domination, Space Race,
 
 // The standard save: live slots 0 to 7, slot s with race s and gold 110 * s, slot 1
 // the human player's. List position p shows slot p + 1.
-SaveSpec standard()
+SavePlan standard()
 {
     return marrow::test::standardSave();
 }
@@ -120,11 +120,11 @@ void FormTest::listsTheLiveCivilisations()
 
 void FormTest::longRaceNameIsCut()
 {
-    SaveSpec spec = standard();
+    SavePlan plan = standard();
     const std::string longName = "Abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
     QCOMPARE(longName.size(), std::size_t(45));
-    spec.rules.races[2] = longName;
-    FormFixture f(spec);
+    plan.rules.races[2] = longName;
+    FormFixture f(plan);
 
     QCOMPARE(civList(f.form())->item(1)->text(), QString::fromStdString(longName.substr(0, 39)));
 }
@@ -297,9 +297,9 @@ void FormTest::retirementSpin()
     QFETCH(QString, action);
     QFETCH(int, expectedTurn);
 
-    SaveSpec spec = standard();
-    spec.retirementYear = marrow::TurnToYear(spec.startYear, startTurn);
-    FormFixture f(spec);
+    SavePlan plan = standard();
+    plan.retirementYear = marrow::TurnToYear(plan.startYear, startTurn);
+    FormFixture f(plan);
     const CMarrowView& form = f.form();
     QLineEdit* turn = editBox(form, 1006);
     QCOMPARE(turn->text(), QString::number(startTurn));
@@ -307,7 +307,7 @@ void FormTest::retirementSpin()
     if (!typed.isNull()) {
         retype(turn, typed);
         // Typing alone changes nothing.
-        QCOMPARE(f.doc().RetirementYear, spec.retirementYear);
+        QCOMPARE(f.doc().RetirementYear, plan.retirementYear);
         QVERIFY(!f.document.isModified());
     }
     if (action == "key up")
@@ -323,7 +323,7 @@ void FormTest::retirementSpin()
     QCOMPARE(editBox(form, 1008)->text(), QString::number(expectedYear));
     QCOMPARE(f.doc().RetirementYear, expectedYear);
     if (expectedTurn == 0)
-        QCOMPARE(f.doc().RetirementYear, spec.startYear);
+        QCOMPARE(f.doc().RetirementYear, plan.startYear);
     QVERIFY(f.document.isModified());
     QVERIFY(f.prompter.messages.isEmpty());
 }
@@ -342,9 +342,9 @@ void FormTest::retirementOutsideSpinRange()
     QFETCH(int, retirementYear);
     QFETCH(int, shownTurn);
 
-    SaveSpec spec = standard();
-    spec.retirementYear = retirementYear;
-    const ByteVector original = marrow::test::buildSave(spec);
+    SavePlan plan = standard();
+    plan.retirementYear = retirementYear;
+    const ByteVector original = marrow::test::buildSave(plan);
     FormFixture f(original);
 
     QCOMPARE(editBox(f.form(), 1006)->text(), QString::number(shownTurn));
@@ -466,15 +466,15 @@ void FormTest::exchangeHappensOnceAcrossSaves()
 // slot 1: a gold edit alone must not move any civilisation.
 void FormTest::firstLiveSlotNotZeroExchangesNothing()
 {
-    SaveSpec spec = standard();
-    spec.leads.resize(4);
-    spec.leads[0].live = false;
-    FormFixture f(spec);
+    SavePlan plan = standard();
+    plan.leads.resize(4);
+    plan.leads[0].live = false;
+    FormFixture f(plan);
     const CMarrowView& form = f.form();
     QCOMPARE(listedNames(civList(form)), QStringList({"Greeks", "Egyptians"}));
 
     retype(editBox(form, 1012), "300");
-    SaveSpec expected = spec;
+    SavePlan expected = plan;
     expected.leads[2].gold2 += 300 - 220;
     QVERIFY(f.save() == marrow::test::buildSave(expected));
 }
@@ -494,11 +494,11 @@ void FormTest::fewerThanTwoLiveCivilisations()
     QFETCH(int, leadCount);
     QFETCH(int, deadSlot);
 
-    SaveSpec spec = standard();
-    spec.leads.resize(static_cast<std::size_t>(leadCount));
+    SavePlan plan = standard();
+    plan.leads.resize(static_cast<std::size_t>(leadCount));
     if (deadSlot >= 0)
-        spec.leads[static_cast<std::size_t>(deadSlot)].live = false;
-    FormFixture f(spec);
+        plan.leads[static_cast<std::size_t>(deadSlot)].live = false;
+    FormFixture f(plan);
     QVERIFY(f.loaded);
     const CMarrowView& form = f.form();
 
@@ -511,7 +511,7 @@ void FormTest::fewerThanTwoLiveCivilisations()
     // The empty gold box is not mistaken for a wrong entry.
     clickCheckBox(checkBox(form, 1022));
     clickCheckBox(checkBox(form, 1013));
-    SaveSpec expected = spec;
+    SavePlan expected = plan;
     expected.game->multiWord |= 0x18;
     expected.game->victoryWord ^= 1;
     QVERIFY(f.save() == marrow::test::buildSave(expected));
@@ -577,12 +577,12 @@ void FormTest::tabOrderFollowsTheTemplate()
 
 void FormTest::endToEndEditAndSave()
 {
-    const SaveSpec spec = standard();
+    const SavePlan plan = standard();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const std::string opened = dir.filePath("game.sav").toStdString();
     const std::string saved = dir.filePath("saved.sav").toStdString();
-    marrow::test::writeFile(opened, marrow::test::buildSave(spec));
+    marrow::test::writeFile(opened, marrow::test::buildSave(plan));
 
     MarrowDocument document;
     document.doc().SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
@@ -605,12 +605,12 @@ void FormTest::endToEndEditAndSave()
     document.updateAllViews(1);
     marrow::saveDocument(document.doc(), saved);
 
-    SaveSpec expected = spec;
+    SavePlan expected = plan;
     expected.game->victoryWord ^= 8 | 16;
     expected.game->multiWord |= 0x18;
     expected.game->seed = document.doc().Game.GetRandomSeed();
     expected.leads[2].gold2 += 4321 - 220;
-    expected.retirementYear = marrow::TurnToYear(spec.startYear, marrow::YearToTurn(spec.startYear, spec.retirementYear) + 1);
+    expected.retirementYear = marrow::TurnToYear(plan.startYear, marrow::YearToTurn(plan.startYear, plan.retirementYear) + 1);
     QVERIFY(marrow::test::readFile(saved) == marrow::test::buildSave(expected));
     QVERIFY(prompter.messages.isEmpty());
 }

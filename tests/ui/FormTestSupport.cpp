@@ -33,8 +33,8 @@ QStringList RecordingPrompter::texts() const
     return result;
 }
 
-FormFixture::FormFixture(const marrow::test::SaveSpec& spec, int formCount)
-    : FormFixture(marrow::test::buildSave(spec), formCount)
+FormFixture::FormFixture(const marrow::test::SavePlan& plan, int formCount)
+    : FormFixture(marrow::test::buildSave(plan), formCount)
 {
 }
 

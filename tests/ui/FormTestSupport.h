@@ -38,7 +38,7 @@ public:
 // One document with its forms, filled as the shell fills them.
 class FormFixture {
 public:
-    explicit FormFixture(const marrow::test::SaveSpec& spec, int formCount = 1);
+    explicit FormFixture(const marrow::test::SavePlan& plan, int formCount = 1);
     explicit FormFixture(const marrow::test::ByteVector& save, int formCount = 1);
 
     // Adds another form on the same document ("New Window").
