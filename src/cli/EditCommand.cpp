@@ -75,8 +75,9 @@ Edits parseEdits(const QCommandLineParser& parser)
         edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
     for (const QString& value : parser.values("victory")) {
         const auto [name, state] = splitAssignment(value, "victory");
+        const QString wanted = name;  // clang 14 cannot capture a structured binding
         const auto it = std::find_if(kVictoryBits.begin(), kVictoryBits.end(),
-                                     [&](const auto& entry) { return name == entry.first; });
+                                     [&wanted](const auto& entry) { return wanted == entry.first; });
         if (it == kVictoryBits.end())
             throw UsageError(QString("unknown victory condition '%1' (domination, spaceRace, diplomatic, conquest, cultural)").arg(name));
         edits.victory.emplace_back(it->second, parseSwitch(state, "--victory " + name));
