@@ -63,6 +63,33 @@ int CMarrowDoc::LeadCount() const
 
 namespace {
 
+// The tags the scan acts on. Most bytes of a file start none of them; a 256-bit filter
+// over a hash of the next four bytes lets the scan step over those in a tight loop and
+// dispatch only where a tag may stand.
+constexpr std::array<std::uint32_t, 15> kScannedTags = {
+    tag::BIC_, tag::GAME, tag::CNSL, tag::TUTR, tag::FAXX, tag::HIST, tag::RPLS, tag::LEAD,
+    tag::WRLD, tag::TILE, tag::UNIT, tag::CLNY, tag::CONT, tag::PALV, tag::CITY};
+
+constexpr std::uint32_t tagHash(std::uint32_t word) noexcept
+{
+    return (word * 0x9E3779B1u) >> 24;
+}
+
+constexpr std::array<std::uint64_t, 4> kTagFilter = [] {
+    std::array<std::uint64_t, 4> filter{};
+    for (const std::uint32_t t : kScannedTags) {
+        const std::uint32_t h = tagHash(t);
+        filter[h >> 6] |= std::uint64_t(1) << (h & 63);
+    }
+    return filter;
+}();
+
+[[nodiscard]] inline bool mayBeTag(std::uint32_t word) noexcept
+{
+    const std::uint32_t h = tagHash(word);
+    return ((kTagFilter[h >> 6] >> (h & 63)) & 1) != 0;
+}
+
 // Walks the image and remembers what the scan could not keep.
 class Scan {
 public:
@@ -79,6 +106,19 @@ public:
     {
         ++cursor;
         ++droppedBytes;
+    }
+    // Steps over every byte from the cursor on that cannot start a tag.
+    void skipUntilPossibleTag(std::size_t& cursor) noexcept
+    {
+        if (image_.size() < 4)
+            return;
+        const std::uint8_t* const data = image_.data();
+        const std::size_t last = image_.size() - 4;
+        std::size_t at = cursor;
+        while (at <= last && !mayBeTag(le::load32(data + at)))
+            ++at;
+        droppedBytes += at - cursor;
+        cursor = at;
     }
     void discard(std::size_t& cursor) noexcept
     {
@@ -166,7 +206,10 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     // Bytes taken by each single member so far.
     std::int32_t bicTaken = 0, gameTaken = 0, cnslTaken = 0, tutrTaken = 0, faxxTaken = 0, histTaken = 0,
                  rplsTaken = 0;
-    while (!ended && scan.hasTagAt(cursor)) {
+    while (!ended) {
+        scan.skipUntilPossibleTag(cursor);
+        if (!scan.hasTagAt(cursor))
+            break;
         switch (scan.wordAt(cursor)) {
         case tag::BIC_: {
             if (rulesInUse) {

@@ -90,7 +90,11 @@ public:
     explicit TemporaryFile(const std::filesystem::path& destination)
     {
         const std::filesystem::path dir = destination.has_parent_path() ? destination.parent_path() : ".";
-        std::string pattern = (dir / ("." + destination.filename().string() + ".marrow-XXXXXX")).string();
+        // Built by appending: GCC 12 at -O3 sees a false overlap in "." + name + suffix.
+        std::string name = ".";
+        name += destination.filename().string();
+        name += ".marrow-XXXXXX";
+        std::string pattern = (dir / name).string();
         fd_ = ::mkstemp(pattern.data());
         if (fd_ < 0)
             throw FileError::fromErrno(errno, destination);
