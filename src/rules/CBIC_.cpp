@@ -59,7 +59,7 @@ std::int32_t CBIC_::Load(Image image, std::size_t at, MessageSink& sink, const I
         return consumed;
     }
     Rules.Clear();
-    if (Rules.Parse(file.bytes, sink) != 0)
+    if (Rules.Parse(file.view(), sink) != 0)
         Source = RulesSource::Default;
     return consumed;
 }

@@ -382,7 +382,7 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
     LoadSucceeded = false;
     FileImage image = readFileImage(path);
     compressed_ = image.compressed;
-    LoadSucceeded = ReadSaveFile(image.bytes, sink);
+    LoadSucceeded = ReadSaveFile(image.view(), sink);
     if (!LoadSucceeded) {
         DeleteContents();
         sink.report(kInvalidSaveMessage);

@@ -49,13 +49,13 @@ FileImage readFileImage(const std::filesystem::path& path)
 
     FileImage image;
     try {
-        image.bytes.resize(static_cast<std::size_t>(size));
+        image.read = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
     }
     std::size_t got = 0;
-    while (got < image.bytes.size()) {
-        const ssize_t n = ::read(fd.get(), image.bytes.data() + got, image.bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd.get(), image.read.get() + got, static_cast<std::size_t>(size) - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -65,18 +65,21 @@ FileImage readFileImage(const std::filesystem::path& path)
             break;  // the file shrank meanwhile: keep what was read
         got += static_cast<std::size_t>(n);
     }
-    image.bytes.resize(got);
+    image.readSize = got;
 
-    if (isDclStream(image.bytes)) {
-        const std::size_t limit = dclOutputLimit(image.bytes.size(), static_cast<std::size_t>(kMaxImageSize));
+    const std::span<const std::uint8_t> raw = image.view();
+    if (isDclStream(raw)) {
+        const std::size_t limit = dclOutputLimit(raw.size(), static_cast<std::size_t>(kMaxImageSize));
         std::optional<std::vector<std::uint8_t>> expanded;
         try {
-            expanded = explodeDcl(image.bytes, limit);
+            expanded = explodeDcl(raw, limit);
         } catch (const std::bad_alloc&) {
             throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
         }
         if (expanded) {
             image.bytes = std::move(*expanded);
+            image.read.reset();
+            image.readSize = 0;
             image.compressed = true;
         }
     }

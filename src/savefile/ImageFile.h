@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace marrow {
@@ -13,8 +15,18 @@ namespace marrow {
 inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
 
 struct FileImage {
+    // The bytes as read, without a zero-fill pass that read() would overwrite anyway.
+    std::unique_ptr<std::uint8_t[]> read;
+    std::size_t readSize = 0;
+    // The expanded bytes of a compressed file (then `read` is released).
     std::vector<std::uint8_t> bytes;
     bool compressed = false;  // the file held a compressed stream that was expanded
+
+    // The image, whichever form holds it.
+    [[nodiscard]] std::span<const std::uint8_t> view() const noexcept
+    {
+        return read ? std::span<const std::uint8_t>(read.get(), readSize) : std::span<const std::uint8_t>(bytes);
+    }
 };
 
 // Throws FileError (not found, access denied, not a regular file, too large, ...). A

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -156,7 +158,9 @@ TEST(DclCodecTest, GameFileExpandsToItsPlainTwinAndCompressesBackIdentically)
     const FileImage image = readFileImage(compressedPath);
     EXPECT_TRUE(image.compressed);
     EXPECT_EQ(image.bytes, plain);
-    EXPECT_FALSE(readFileImage(plainPath).compressed);
+    const FileImage plainImage = readFileImage(plainPath);
+    EXPECT_FALSE(plainImage.compressed);
+    EXPECT_TRUE(std::ranges::equal(plainImage.view(), plain));
     // What we write is what the game writes.
     EXPECT_EQ(implodeDcl(plain), readFile(compressedPath.string()));
 }
