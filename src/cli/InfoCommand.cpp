@@ -41,13 +41,8 @@ QJsonObject rulesJson(const CBIC_& bic)
 
 QJsonValue humanSlot(const CMarrowDoc& doc)
 {
-    int live = 0;
-    for (std::size_t slot = 0; slot < doc.LeadSlots.size(); ++slot) {
-        const auto& lead = doc.LeadSlots[slot];
-        if (lead && lead->IsLive() && ++live == 2)
-            return static_cast<int>(slot);
-    }
-    return QJsonValue::Null;
+    const std::int32_t slot = doc.HumanSlot();
+    return slot >= 0 ? QJsonValue(slot) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonArray civsJson(const CMarrowDoc& doc)

@@ -4,6 +4,7 @@
 #include "savefile/ByteOrder.h"
 #include "savefile/MessageSink.h"
 #include "savefile/Output.h"
+#include "savefile/SlotMask.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,6 @@ namespace {
 constexpr const char* kLoadError = "GAME load error";
 constexpr std::size_t kFrameSize = 8;
 constexpr std::size_t kContCountFromEnd = 8;  // ContCount is the body word at L - 8
-
-// A count of 0 or less sizes its arrays to nothing.
-std::size_t countOf(std::int32_t count)
-{
-    return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
 
 } // namespace
 
@@ -49,10 +44,10 @@ std::int32_t CGAME::Load(Image image, std::size_t at, std::int32_t techCount, st
         return fail();
 
     // All nine arrays must fit before any of them is allocated.
-    const std::uint64_t k = countOf(contCount);
-    const std::uint64_t t = countOf(techCount);
-    const std::uint64_t b = countOf(bldgCount);
-    const std::uint64_t u = countOf(prtoCount);
+    const std::uint64_t k = detail::elementCount(contCount);
+    const std::uint64_t t = detail::elementCount(techCount);
+    const std::uint64_t b = detail::elementCount(bldgCount);
+    const std::uint64_t u = detail::elementCount(prtoCount);
     const std::uint64_t arrayBytes = 4 * k + 8 * t + 13 * b + 8 * u;
     if (arrayBytes > reader.remaining())
         return fail();
@@ -169,9 +164,9 @@ void CGAME::ExchangeTechOwnerBits(int a, int b)
 
 void CGAME::ExchangeTechOwnerBits(int a, int b, std::int32_t techCount)
 {
-    const std::size_t count = std::min(countOf(techCount), TechOwnerMasks.size());
+    const std::size_t count = std::min(detail::elementCount(techCount), TechOwnerMasks.size());
     for (std::size_t t = 0; t < count; ++t)
-        TechOwnerMasks[t] = detail::exchangeBits(TechOwnerMasks[t], a, b);
+        TechOwnerMasks[t] = exchangeSlotBits(TechOwnerMasks[t], a, b);
 }
 
 // --- The game calendar ---------------------------------------------------------------

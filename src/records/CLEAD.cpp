@@ -25,11 +25,6 @@ constexpr std::size_t kGood96Size = 96;
 constexpr std::size_t kCultMinimumBody = CCULT::kPlayerNumberOffset + 4;
 constexpr std::size_t kEspnMinimumBody = CESPN::kPlayerNumberOffset + 4;
 
-std::size_t countOf(std::int32_t count)
-{
-    return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
 bool hasSeries4(std::uint8_t formatVersion)
 {
     return formatVersion == 15 || formatVersion == 16;
@@ -88,7 +83,7 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
     Length = length;
 
     // Every slot takes at least its count word.
-    const std::size_t slots = countOf(slotCount);
+    const std::size_t slots = detail::elementCount(slotCount);
     if (!reader.fits(slots, 4))
         return fail();
     PlayerLists.resize(slots);
@@ -101,7 +96,7 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
 
     Live = liveFlagSet(Data);
     if (Live) {
-        if (const std::size_t b = countOf(bldgCount); b > 0) {
+        if (const std::size_t b = detail::elementCount(bldgCount); b > 0) {
             if (!reader.fits(b, kBldgBytesPerBuilding))
                 return fail();
             reader.words16(Bldg16A, b);
@@ -110,19 +105,19 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
             reader.words32(Bldg32, b);
             reader.bytes(Bldg8, b);
         }
-        if (const std::size_t u = countOf(prtoCount); u > 0) {
+        if (const std::size_t u = detail::elementCount(prtoCount); u > 0) {
             if (!reader.fits(u, kPrtoBytesPerUnitType))
                 return fail();
             reader.words16(Prto16A, u);
             reader.words16(Prto16B, u);
             reader.words16(Prto16C, u);
         }
-        if (const std::size_t r = countOf(ruleWord); r > 0) {
+        if (const std::size_t r = detail::elementCount(ruleWord); r > 0) {
             if (!reader.fits(r, 2))
                 return fail();
             reader.words16(Rule16, r);
         }
-        if (const std::size_t g = countOf(goodCount); g > 0) {
+        if (const std::size_t g = detail::elementCount(goodCount); g > 0) {
             if (!reader.fits(g, kGood96Size + 1))
                 return fail();
             reader.bytes(Good96, kGood96Size * g);
@@ -131,7 +126,7 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
     }
 
     const auto seriesCount = static_cast<std::int32_t>(le::load32(Data.data() + kSeriesCountOffset));
-    if (const std::size_t s = countOf(seriesCount); s > 0) {
+    if (const std::size_t s = detail::elementCount(seriesCount); s > 0) {
         const std::size_t arrays = hasSeries4(formatVersion) ? 5 : 4;
         if (!reader.fits(s, 4 * arrays))
             return fail();
@@ -179,7 +174,7 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
     out.writeU32(Length);
     out.write(Data);
 
-    const std::size_t slots = std::min(countOf(slotCount), PlayerLists.size());
+    const std::size_t slots = std::min(detail::elementCount(slotCount), PlayerLists.size());
     for (std::size_t p = 0; p < slots; ++p) {
         const auto& list = PlayerLists[p];
         const std::size_t entries = list.size() / kPlayerListEntryWords;

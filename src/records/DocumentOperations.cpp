@@ -2,8 +2,6 @@
 // player slots and the form's civilisation rows.
 
 #include "CivRows.h"
-#include "FixedCountOutput.h"
-#include "savefile/ByteOrder.h"
 #include "savefile/CMarrowDoc.h"
 
 #include <algorithm>
@@ -15,7 +13,6 @@ namespace marrow {
 namespace {
 
 constexpr std::size_t kMaxRaceNameLength = 39;
-constexpr std::size_t kTileMaskCount = 4;
 
 // Player numbers in owner fields move with the exchange; other owners stay.
 std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb)
@@ -64,12 +61,14 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
     recordA.SwapPlayerEntries(pa, pb);
     recordB.SwapPlayerEntries(pb, pa);
 
-    // Owner fields hold player numbers.
-    for (auto& unit : UnitList) {
-        const std::int32_t owner = unit->GetOwner();
+    // Owner fields hold player numbers; tile masks have a bit per slot.
+    const auto exchangeOwner = [pa, pb](auto& record) {
+        const std::int32_t owner = record.GetOwner();
         if (owner == pa || owner == pb)
-            unit->SetOwner(exchangedOwner(owner, pa, pb));
-    }
+            record.SetOwner(exchangedOwner(owner, pa, pb));
+    };
+    for (auto& unit : UnitList)
+        exchangeOwner(*unit);
     for (auto& city : CityList) {
         const std::int32_t owner = city->GetOwner();
         if (owner == pa)
@@ -77,23 +76,13 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
         else if (owner == pb)
             city->SetOwner(pb, pa);
     }
-    for (auto& colony : ClnyList) {
-        const std::int32_t owner = colony->GetOwner();
-        if (owner == pa || owner == pb)
-            colony->SetOwner(exchangedOwner(owner, pa, pb));
-    }
-    // Tiles: one owner byte, or four masks with one bit per slot.
+    for (auto& colony : ClnyList)
+        exchangeOwner(*colony);
     for (auto& tile : TileList) {
-        if (tile->Length == CTILE::kOwnerLength) {
-            const std::int32_t owner = tile->GetOwner();
-            if (owner == pa || owner == pb)
-                tile->SetOwner(exchangedOwner(owner, pa, pb));
-        } else if (tile->Length == CTILE::kMasksLength) {
-            for (std::size_t m = 0; m < kTileMaskCount; ++m) {
-                if (const auto mask = le::read32(tile->Data, 4 * m))
-                    (void)le::write32(tile->Data, 4 * m, detail::exchangeBits(*mask, a, b));
-            }
-        }
+        if (tile->Length == CTILE::kOwnerLength)
+            exchangeOwner(*tile);
+        else
+            tile->ExchangeSlotBits(a, b);
     }
     Game.ExchangeTechOwnerBits(a, b, TechCount);
 
@@ -104,7 +93,6 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
 std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
 {
     rows.clear();
-    humanSlot_ = -1;
     std::int32_t count = 0;
     const std::size_t slots = std::min(LeadSlots.size(), static_cast<std::size_t>(kLeadSlotCount));
     for (std::size_t slot = 0; slot < slots; ++slot) {
@@ -120,8 +108,6 @@ std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
         row.Gold = record->GetTreasury();
         // Row 0 is not listed in the form; the others take list positions in order.
         row.ListIndex = count - 1;
-        if (count == 1)
-            humanSlot_ = row.Slot;
         rows.push_back(std::move(row));
         ++count;
     }

@@ -53,16 +53,4 @@ inline void writeWords32Exactly(Output& out, std::span<const std::uint32_t> valu
     writeZeros(out, 4 * (n - held));
 }
 
-// Exchanges bits a and b (0..31) of a per-slot mask when exactly one of them is set.
-[[nodiscard]] constexpr std::uint32_t exchangeBits(std::uint32_t mask, int a, int b) noexcept
-{
-    if (a < 0 || a > 31 || b < 0 || b > 31)
-        return mask;
-    const std::uint32_t bitA = (mask >> a) & 1u;
-    const std::uint32_t bitB = (mask >> b) & 1u;
-    if (bitA == bitB)
-        return mask;
-    return mask ^ ((1u << a) | (1u << b));
-}
-
 } // namespace marrow::detail

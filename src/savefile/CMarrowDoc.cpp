@@ -44,7 +44,6 @@ void CMarrowDoc::DeleteContents()
     Bic.Clear();
     FileHeader.fill(0);
     loss_ = {};
-    humanSlot_ = -1;
 }
 
 void CMarrowDoc::SetModifiedFlag(bool modified)
@@ -54,6 +53,15 @@ void CMarrowDoc::SetModifiedFlag(bool modified)
     modified_ = modified;
     if (modifiedCallback_)
         modifiedCallback_(modified_);
+}
+
+std::int32_t CMarrowDoc::HumanSlot() const noexcept
+{
+    int live = 0;
+    for (std::size_t slot = 0; slot < LeadSlots.size(); ++slot)
+        if (LeadSlots[slot] && LeadSlots[slot]->IsLive() && ++live == 2)
+            return static_cast<std::int32_t>(slot);
+    return -1;
 }
 
 int CMarrowDoc::LeadCount() const

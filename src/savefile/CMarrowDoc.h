@@ -119,9 +119,9 @@ public:
     // The form's civilisation rows: one per live LEAD record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
     void ApplyCivRows(std::vector<CVCI>& rows);
-    // Slot of the human player's civilisation (the second live record) as FillCivRows
-    // last found it; -1 before that or with fewer than two live records.
-    [[nodiscard]] std::int32_t HumanSlot() const noexcept { return humanSlot_; }
+    // Slot of the human player's civilisation: the second live record's, -1 with fewer
+    // than two. Exchanging two live records leaves it where it is.
+    [[nodiscard]] std::int32_t HumanSlot() const noexcept;
 
     // Whether the good words have their place: GAME announces CONT sections and at least
     // that many were loaded. Otherwise they cannot be found again and are kept as zeros.
@@ -138,7 +138,6 @@ private:
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
     std::function<void(bool)> modifiedCallback_;
-    mutable std::int32_t humanSlot_ = -1;  // set by FillCivRows, which is const for the form
     InstallFolderFinder installFinder_;
     LoadLoss loss_;
     bool modified_ = false;

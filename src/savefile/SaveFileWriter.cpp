@@ -1,5 +1,6 @@
 #include "CMarrowDoc.h"
 #include "Output.h"
+#include "records/FixedCountOutput.h"
 
 namespace marrow {
 
@@ -21,9 +22,7 @@ void CMarrowDoc::WriteSaveFile(Output& out) const
     const std::size_t goodWordsAfter = GoodWordsPlaced() ? static_cast<std::size_t>(ContCount) : ContList.size();
     for (std::size_t i = 0; i < goodWordsAfter; ++i)
         ContList[i]->Save(out);
-    std::vector<std::uint32_t> goodWords(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
-    std::copy_n(GoodWords.begin(), std::min(GoodWords.size(), goodWords.size()), goodWords.begin());
-    out.writeWords32(goodWords);
+    detail::writeWords32Exactly(out, GoodWords, GoodCount);
     for (std::size_t i = goodWordsAfter; i < ContList.size(); ++i)
         ContList[i]->Save(out);
     for (const auto& record : UnitList)
@@ -32,9 +31,7 @@ void CMarrowDoc::WriteSaveFile(Output& out) const
         city->Save(out);
     for (const auto& record : ClnyList)
         record->Save(out);
-    std::vector<std::uint32_t> prefix(kPalvPrefixWordCount, 0);
-    std::copy_n(PalvPrefixWords.begin(), std::min(PalvPrefixWords.size(), prefix.size()), prefix.begin());
-    out.writeWords32(prefix);
+    detail::writeWords32Exactly(out, PalvPrefixWords, kPalvPrefixWordCount);
     out.writeI32(StartYear);
     out.writeI32(RetirementYear);
     for (const auto& record : PalvList)

@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 #include "MessageSink.h"
 #include "Output.h"
+#include "SlotMask.h"
 
 #include <cstring>
 #include <limits>
@@ -47,6 +48,16 @@ std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offs
 void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t value)
 {
     (void)le::write32(data, offset, static_cast<std::uint32_t>(value));
+}
+
+void CTILE::ExchangeSlotBits(int a, int b)
+{
+    if (Length != kMasksLength)
+        return;
+    constexpr std::size_t kMaskCount = 4;
+    for (std::size_t m = 0; m < kMaskCount; ++m)
+        if (const auto mask = le::read32(Data, 4 * m))
+            (void)le::write32(Data, 4 * m, exchangeSlotBits(*mask, a, b));
 }
 
 // --- Plain records -------------------------------------------------------------------

@@ -131,6 +131,8 @@ public:
         if (Data.size() > kOwnerOffset)
             Data[kOwnerOffset] = static_cast<std::uint8_t>(owner);
     }
+    // Exchanges bits a and b of the four slot masks of a 118-byte tile.
+    void ExchangeSlotBits(int a, int b);
 };
 
 class CTUTR final : public CSectionRecord {
