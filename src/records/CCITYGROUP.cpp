@@ -24,19 +24,37 @@ constexpr const char* kPopdNotWords = "POPD load error - Number of bytes not div
 constexpr const char* kBinfIdMismatch = "BINF load error - id mismatch";
 constexpr const char* kBinfNotWords = "BINF load error - Number of bytes not divisible by 4";
 
-enum class FrameResult { Words, NotWords, Refused };
+struct WordRecordMessages {
+    const char* idMismatch;
+    const char* notWords;
+};
 
-// Reads the tag and length of a word-array record. A tag or length that is missing or
-// wrong is an id mismatch; the length is kept even when it is not a whole number of words.
-FrameResult readWordFrame(ByteReader& reader, std::uint32_t tag, std::uint32_t& length)
+// Reads the frame and the words of a word-array record, which POPD and BINF share. A
+// tag or length that is missing or wrong, fewer words than minimumWords, or words that
+// run past the image are an id mismatch (result 1); a length that is no whole number of
+// words is kept, with its own message and result 8. nullopt: the words were read.
+std::optional<std::int32_t> readWordRecord(ByteReader& reader, std::uint32_t tag, std::size_t minimumWords,
+                                           const WordRecordMessages& messages, std::uint32_t& length,
+                                           std::vector<std::uint32_t>& words, MessageSink& sink)
 {
-    if (reader.u32() != tag || !reader.ok())
-        return FrameResult::Refused;
+    const bool tagged = reader.u32() == tag && reader.ok();
     const std::uint32_t l = reader.u32();
-    if (!reader.ok())
-        return FrameResult::Refused;
+    if (!tagged || !reader.ok()) {
+        sink.report(messages.idMismatch);
+        return 1;
+    }
+    if (l % 4 != 0) {
+        length = l;
+        sink.report(messages.notWords);
+        return static_cast<std::int32_t>(kFrameSize);
+    }
+    if (l / 4 < minimumWords || !reader.fits(l) || kFrameSize + l > kMaxResult) {
+        sink.report(messages.idMismatch);
+        return 1;
+    }
+    reader.words32(words, l / 4);
     length = l;
-    return l % 4 == 0 ? FrameResult::Words : FrameResult::NotWords;
+    return std::nullopt;
 }
 
 } // namespace
@@ -46,29 +64,11 @@ FrameResult readWordFrame(ByteReader& reader, std::uint32_t tag, std::uint32_t& 
 std::int32_t CPOPD::Load(Image image, std::size_t at, MessageSink& sink)
 {
     Clear();
-    const auto refuse = [&] {
-        Clear();
-        sink.report(kPopdIdMismatch);
-        return 1;
-    };
     ByteReader reader(image, at);
-    std::uint32_t length = 0;
-    switch (readWordFrame(reader, Tag, length)) {
-    case FrameResult::Refused:
-        return refuse();
-    case FrameResult::NotWords:
-        Length = length;
-        sink.report(kPopdNotWords);
-        return static_cast<std::int32_t>(kFrameSize);
-    case FrameResult::Words:
-        break;
-    }
     // Word 1 is the citizen count the city needs.
-    if (length / 4 < 2 || !reader.fits(length) || kFrameSize + length > kMaxResult)
-        return refuse();
-    reader.words32(Words, length / 4);
-    Length = length;
-    return static_cast<std::int32_t>(kFrameSize + length);
+    if (const auto early = readWordRecord(reader, Tag, 2, {kPopdIdMismatch, kPopdNotWords}, Length, Words, sink))
+        return *early;
+    return static_cast<std::int32_t>(kFrameSize + Length);
 }
 
 void CPOPD::Save(Output& out) const
@@ -101,22 +101,13 @@ std::int32_t CBINF::Load(Image image, std::size_t at, MessageSink& sink)
         return 1;
     };
     ByteReader reader(image, at);
+    // Word 0 is the entry count.
     std::uint32_t length = 0;
-    switch (readWordFrame(reader, Tag, length)) {
-    case FrameResult::Refused:
-        return refuse();
-    case FrameResult::NotWords:
-        Length = length;
-        sink.report(kBinfNotWords);
-        return static_cast<std::int32_t>(kFrameSize);
-    case FrameResult::Words:
-        break;
-    }
-    // Word 0 is the entry count; the entries must fit before they are allocated.
-    if (length == 0 || !reader.fits(length))
-        return refuse();
     std::vector<std::uint32_t> words;
-    reader.words32(words, length / 4);
+    if (const auto early = readWordRecord(reader, Tag, 1, {kBinfIdMismatch, kBinfNotWords}, length, words, sink)) {
+        Length = length;
+        return *early;
+    }
     // A negative count would make the record end inside its own words.
     const auto entryCount = static_cast<std::int32_t>(words[0]);
     if (entryCount < 0)
