@@ -4,6 +4,7 @@
 #include "savefile/ByteOrder.h"
 #include "savefile/MessageSink.h"
 #include "savefile/Output.h"
+#include "savefile/SectionRecords.h"
 #include "savefile/SlotMask.h"
 
 #include <algorithm>
@@ -31,13 +32,10 @@ std::int32_t CGAME::Load(Image image, std::size_t at, std::int32_t techCount, st
     };
 
     ByteReader reader(image, at);
-    if (reader.u32() != Tag || !reader.ok())
-        return fail();
-    const std::uint32_t length = reader.u32();
-    if (!reader.ok() || length < kMinimumBodyLength || !reader.fits(length))
-        return fail();
     std::vector<std::uint8_t> body;
-    reader.bytes(body, length);
+    if (!readSectionFrame(reader, Tag, body, kMinimumBodyLength))
+        return fail();
+    const auto length = static_cast<std::uint32_t>(body.size());
     const auto contCount = static_cast<std::int32_t>(le::load32(body.data() + length - kContCountFromEnd));
     // A negative count would make the section end inside its own body.
     if (contCount < 0)

@@ -74,13 +74,9 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
     };
 
     ByteReader reader(image, at);
-    if (reader.u32() != Tag || !reader.ok())
+    if (!readSectionFrame(reader, Tag, Data, kMinimumBodyLength))
         return fail();
-    const std::uint32_t length = reader.u32();
-    if (!reader.ok() || length < kMinimumBodyLength || !reader.fits(length))
-        return fail();
-    reader.bytes(Data, length);
-    Length = length;
+    Length = static_cast<std::uint32_t>(Data.size());
 
     // Every slot takes at least its count word.
     const std::size_t slots = detail::elementCount(slotCount);

@@ -25,19 +25,20 @@ bool tagMatches(const ByteReader& reader, std::uint32_t tag)
     return !bytes.empty() && le::load32(bytes.data()) == tag;
 }
 
-// Reads a frame (tag already checked) and its body; false when either runs past the image.
-bool readFrame(ByteReader& reader, std::uint32_t& length, std::vector<std::uint8_t>& data)
+} // namespace
+
+bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::uint8_t>& body,
+                      std::size_t minimumBody)
 {
-    reader.skip(4);
-    const std::uint32_t l = reader.u32();
-    if (!reader.ok() || !reader.fits(l, 1) || reader.offset() + l > kMaxResult)
+    if (!tagMatches(reader, tag))
         return false;
-    reader.bytes(data, l);
-    length = l;
+    reader.skip(4);
+    const std::uint32_t length = reader.u32();
+    if (!reader.ok() || length < minimumBody || !reader.fits(length, 1) || reader.offset() + length > kMaxResult)
+        return false;
+    reader.bytes(body, length);
     return reader.ok();
 }
-
-} // namespace
 
 std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t absent)
 {
@@ -73,10 +74,9 @@ std::int32_t CSectionRecord::Load(Image image, std::size_t at, MessageSink& sink
 {
     Clear();
     ByteReader reader(image, at);
-    if (!tagMatches(reader, Tag))
+    if (!readSectionFrame(reader, Tag, Data))
         return fail(sink);
-    if (!readFrame(reader, Length, Data))
-        return fail(sink);
+    Length = static_cast<std::uint32_t>(Data.size());
     return static_cast<std::int32_t>(kFrameSize + Length);
 }
 
@@ -105,8 +105,9 @@ std::int32_t CRPLE::Load(Image image, std::size_t at, MessageSink& sink)
         sink.report("RPLE load error");
         return 0;
     };
-    if (!tagMatches(reader, Tag) || !readFrame(reader, Length, Data))
+    if (!readSectionFrame(reader, Tag, Data))
         return failed();
+    Length = static_cast<std::uint32_t>(Data.size());
     // The text must end with its zero byte inside the image.
     const auto rest = image.subspan(reader.offset());
     const void* zero = rest.empty() ? nullptr : std::memchr(rest.data(), 0, rest.size());
@@ -192,8 +193,9 @@ std::int32_t CRPLT::Load(Image image, std::size_t at, MessageSink& sink)
         sink.report("RPLT load error");
         return 0;
     };
-    if (!tagMatches(reader, Tag) || !readFrame(reader, Length, Data))
+    if (!readSectionFrame(reader, Tag, Data))
         return failed();
+    Length = static_cast<std::uint32_t>(Data.size());
     const std::int32_t count = reader.i32();
     if (!reader.ok())
         return failed();

@@ -52,6 +52,11 @@ private:
     const char* message_;
 };
 
+// Reads a section's tag, its length and a body of at least minimumBody bytes into body.
+// false when the tag differs or the frame or body runs past the image.
+[[nodiscard]] bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::uint8_t>& body,
+                                    std::size_t minimumBody = 0);
+
 // Reads a 32-bit owner field at a fixed body offset; absent fields read as -1 so that
 // they never match a player number.
 [[nodiscard]] std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t absent);
