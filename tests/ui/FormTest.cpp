@@ -115,7 +115,7 @@ void FormTest::listsTheLiveCivilisations()
     QCOMPARE(checkBox(form, 1022)->isChecked(), false);  // Multi
     // Filling the form is not an edit.
     QVERIFY(!f.document.isModified());
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 void FormTest::longRaceNameIsCut()
@@ -174,7 +174,7 @@ void FormTest::goldTyping()
     }
 
     QCOMPARE(f.prompter.texts(), expectedMessages);
-    for (const RecordedMessage& message : f.prompter.messages) {
+    for (const uitest::Prompt& message : f.prompter.prompts) {
         QCOMPARE(message.caption, QStringLiteral("Marrow"));
         QCOMPARE(message.icon, QMessageBox::Warning);
     }
@@ -227,7 +227,7 @@ void FormTest::switchingCivilisationsKeepsEachOnesGold()
     QCOMPARE(civInSlot(f.doc(), 1).gold, 555);
     QCOMPARE(civInSlot(f.doc(), 3).gold, 777);
     QVERIFY(f.doc().GetVictoryFlags() & 16);
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 void FormTest::victoryBoxes_data()
@@ -325,7 +325,7 @@ void FormTest::retirementSpin()
     if (expectedTurn == 0)
         QCOMPARE(f.doc().RetirementYear, plan.startYear);
     QVERIFY(f.document.isModified());
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 void FormTest::retirementOutsideSpinRange_data()
@@ -386,7 +386,7 @@ void FormTest::retirementTurnBoxIsRead()
 
     clickCheckBox(multi);
     if (accepted) {
-        QVERIFY(f.prompter.messages.isEmpty());
+        QVERIFY(f.prompter.prompts.isEmpty());
         QVERIFY(multi->isChecked());
         QVERIFY(f.doc().IsMulti());
         return;
@@ -459,7 +459,7 @@ void FormTest::exchangeHappensOnceAcrossSaves()
     QCOMPARE(civInSlot(*second, 3).gold, 222);
     QCOMPARE(civInSlot(*second, 2).race, 2);
     QCOMPARE(civInSlot(*second, 2).gold, 220);
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 // With slot 0 empty the list's first civilisation is slot 2's, not the human player's
@@ -515,7 +515,7 @@ void FormTest::fewerThanTwoLiveCivilisations()
     expected.game->multiWord |= 0x18;
     expected.game->victoryWord ^= 1;
     QVERIFY(f.save() == marrow::test::buildSave(expected));
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 void FormTest::twoFormsShareTheRows()
@@ -553,7 +553,7 @@ void FormTest::twoFormsShareTheRows()
     clickListRow(civList(c), 2);
     QCOMPARE(editBox(c, 1012)->text(), QStringLiteral("999"));
     QVERIFY(checkBox(c, 1010)->isChecked());
-    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(f.prompter.prompts.isEmpty());
 }
 
 void FormTest::tabOrderFollowsTheTemplate()
@@ -588,7 +588,7 @@ void FormTest::endToEndEditAndSave()
     document.doc().SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
     marrow::CollectingSink sink;
     QVERIFY(document.doc().OpenFile(opened, sink));
-    RecordingPrompter prompter;
+    uitest::ScriptedPrompter prompter;
     CMarrowView form(document, prompter);
     form.OnInitialUpdate();
     form.show();
@@ -612,7 +612,7 @@ void FormTest::endToEndEditAndSave()
     expected.leads[2].gold2 += 4321 - 220;
     expected.retirementYear = marrow::TurnToYear(plan.startYear, marrow::YearToTurn(plan.startYear, plan.retirementYear) + 1);
     QVERIFY(marrow::test::readFile(saved) == marrow::test::buildSave(expected));
-    QVERIFY(prompter.messages.isEmpty());
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 QTEST_MAIN(FormTest)

@@ -13,26 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 
-void RecordingPrompter::showMessage(QWidget*, const QString& caption, const QString& text, QMessageBox::Icon icon)
-{
-    messages.append({caption, text, icon});
-}
-
-QMessageBox::StandardButton RecordingPrompter::ask(QWidget*, const QString& caption, const QString& text,
-                                                   QMessageBox::StandardButtons, QMessageBox::Icon icon)
-{
-    messages.append({caption, text, icon});
-    return QMessageBox::Cancel;
-}
-
-QStringList RecordingPrompter::texts() const
-{
-    QStringList result;
-    for (const RecordedMessage& message : messages)
-        result.append(message.text);
-    return result;
-}
-
 FormFixture::FormFixture(const marrow::test::SavePlan& plan, int formCount)
     : FormFixture(marrow::test::buildSave(plan), formCount)
 {

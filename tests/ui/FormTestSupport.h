@@ -5,7 +5,7 @@
 
 #include "CMarrowView.h"
 #include "MarrowDocument.h"
-#include "Prompter.h"
+#include "PrompterTestSupport.h"
 #include "support/SaveBuilder.h"
 
 #include <QList>
@@ -18,22 +18,6 @@ class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class FormUpDown;
-
-struct RecordedMessage {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-};
-
-class RecordingPrompter final : public Prompter {
-public:
-    void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
-    QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
-
-    [[nodiscard]] QStringList texts() const;
-    QList<RecordedMessage> messages;
-};
 
 // One document with its forms, filled as the shell fills them.
 class FormFixture {
@@ -52,7 +36,7 @@ public:
     [[nodiscard]] marrow::test::ByteVector save();
 
     MarrowDocument document;
-    RecordingPrompter prompter;
+    uitest::ScriptedPrompter prompter;
     bool loaded = false;
 
 private:

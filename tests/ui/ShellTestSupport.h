@@ -4,7 +4,7 @@
 // were asked.
 
 #include "FileDialog.h"
-#include "Prompter.h"
+#include "PrompterTestSupport.h"
 #include "support/SaveBuilder.h"
 
 #include <QList>
@@ -24,27 +24,8 @@ class MarrowDocument;
 
 namespace shelltest {
 
-struct Prompt {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool owned = false;     // shown over a window of the application
-    bool question = false;  // asked through ask(), not showMessage()
-};
-
-class ScriptedPrompter final : public Prompter {
-public:
-    void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
-    QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
-
-    [[nodiscard]] QStringList texts() const;
-    // Answers for the next questions, in order; a question beyond them gets Cancel.
-    std::deque<QMessageBox::StandardButton> answers;
-    QList<Prompt> prompts;
-    int unscripted = 0;
-};
+using uitest::Prompt;
+using uitest::ScriptedPrompter;
 
 class ScriptedFileDialog final : public FileDialog {
 public:

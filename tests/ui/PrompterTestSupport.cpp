@@ -1,0 +1,31 @@
+#include "PrompterTestSupport.h"
+
+namespace uitest {
+
+void ScriptedPrompter::showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
+{
+    prompts.append({caption, text, icon, QMessageBox::Ok, parent != nullptr, false});
+}
+
+QMessageBox::StandardButton ScriptedPrompter::ask(QWidget* parent, const QString& caption, const QString& text,
+                                                  QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    prompts.append({caption, text, icon, buttons, parent != nullptr, true});
+    if (answers.empty()) {
+        ++unscripted;
+        return QMessageBox::Cancel;
+    }
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList list;
+    for (const Prompt& prompt : prompts)
+        list.append(prompt.text);
+    return list;
+}
+
+} // namespace uitest

@@ -1,0 +1,37 @@
+#pragma once
+// A prompter for the UI tests: it remembers every message and question and answers
+// questions from a script (Cancel once the script runs out).
+
+#include "Prompter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace uitest {
+
+struct Prompt {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool owned = false;     // shown over a window of the application
+    bool question = false;  // asked through ask(), not showMessage()
+};
+
+class ScriptedPrompter final : public Prompter {
+public:
+    void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+
+    [[nodiscard]] QStringList texts() const;
+    // Answers for the next questions, in order; a question beyond them gets Cancel.
+    std::deque<QMessageBox::StandardButton> answers;
+    QList<Prompt> prompts;
+    int unscripted = 0;
+};
+
+} // namespace uitest
