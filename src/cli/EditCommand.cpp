@@ -97,23 +97,17 @@ Edits parseEdits(const QCommandLineParser& parser)
     return edits;
 }
 
-CLEAD* recordInSlot(CMarrowDoc& doc, int slot)
-{
-    return slot >= 0 && static_cast<std::size_t>(slot) < doc.LeadSlots.size() ? doc.LeadSlots[static_cast<std::size_t>(slot)].get()
-                                                                              : nullptr;
-}
-
 // Checks the edits that depend on the loaded save before anything changes.
 void validateAgainst(CMarrowDoc& doc, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
-        if (!recordInSlot(doc, slot))
+        if (!doc.LeadInSlot(slot))
             throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
     if (edits.player) {
-        const CLEAD* chosen = recordInSlot(doc, *edits.player);
+        const CLEAD* chosen = doc.LeadInSlot(*edits.player);
         if (!chosen || !chosen->IsLive())
             throw UsageError(QString("--player: slot %1 holds no live civilisation").arg(*edits.player));
-        if (*edits.player != 1 && !recordInSlot(doc, 1))
+        if (*edits.player != 1 && !doc.LeadInSlot(1))
             throw UsageError("--player: slot 1, the human player's, holds no civilisation");
     }
 }
@@ -121,7 +115,7 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
 void apply(CMarrowDoc& doc, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
-        recordInSlot(doc, slot)->SetTreasury(amount);
+        doc.LeadInSlot(slot)->SetTreasury(amount);
     if (edits.player && *edits.player != 1)
         doc.ExchangePlayerSlots(1, *edits.player);
     if (!edits.victory.empty()) {

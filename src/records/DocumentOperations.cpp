@@ -38,17 +38,15 @@ std::int32_t CMarrowDoc::YearToTurn(std::int32_t year) const
 
 bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
 {
-    const auto holdsRecord = [&](int slot) {
-        return slot >= 0 && slot < kLeadSlotCount && static_cast<std::size_t>(slot) < LeadSlots.size()
-            && LeadSlots[static_cast<std::size_t>(slot)] != nullptr;
-    };
-    if (!holdsRecord(a) || !holdsRecord(b))
+    CLEAD* const foundA = LeadInSlot(a);
+    CLEAD* const foundB = LeadInSlot(b);
+    if (foundA == nullptr || foundB == nullptr)
         return false;
     if (a == b)
         return true;
 
-    CLEAD& recordA = *LeadSlots[static_cast<std::size_t>(a)];
-    CLEAD& recordB = *LeadSlots[static_cast<std::size_t>(b)];
+    CLEAD& recordA = *foundA;
+    CLEAD& recordB = *foundB;
     const std::int32_t pa = recordA.GetPlayerNumber();
     const std::int32_t pb = recordB.GetPlayerNumber();
 
@@ -119,15 +117,10 @@ void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
     if (!IsModified() || rows.size() < 2)
         return;
 
-    const auto recordIn = [&](std::int32_t slot) -> CLEAD* {
-        if (slot < 0 || static_cast<std::size_t>(slot) >= LeadSlots.size())
-            return nullptr;
-        return LeadSlots[static_cast<std::size_t>(slot)].get();
-    };
 
     CVCI* chosen = nullptr;
     for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (CLEAD* record = recordIn(rows[k].Slot))
+        if (CLEAD* record = LeadInSlot(rows[k].Slot))
             record->SetTreasury(rows[k].Gold);
         if (rows[k].IsPlayer)
             chosen = &rows[k];
@@ -135,8 +128,8 @@ void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
 
     // Rows name slots, not player numbers, and only the slots the user chose are exchanged.
     const std::int32_t humanSlot = HumanSlot();
-    if (chosen == nullptr || chosen->Slot == humanSlot || recordIn(humanSlot) == nullptr
-        || recordIn(chosen->Slot) == nullptr)
+    if (chosen == nullptr || chosen->Slot == humanSlot || LeadInSlot(humanSlot) == nullptr
+        || LeadInSlot(chosen->Slot) == nullptr)
         return;
     const std::int32_t chosenSlot = chosen->Slot;
     if (!ExchangePlayerSlots(humanSlot, chosenSlot))
@@ -150,7 +143,7 @@ void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
             row.Slot = chosenSlot;
         else
             continue;
-        row.PlayerNumber = recordIn(row.Slot)->GetPlayerNumber();
+        row.PlayerNumber = LeadInSlot(row.Slot)->GetPlayerNumber();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace marrow {
 
@@ -53,6 +54,18 @@ void CMarrowDoc::SetModifiedFlag(bool modified)
     modified_ = modified;
     if (modifiedCallback_)
         modifiedCallback_(modified_);
+}
+
+const CLEAD* CMarrowDoc::LeadInSlot(std::int32_t slot) const noexcept
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= LeadSlots.size())
+        return nullptr;
+    return LeadSlots[static_cast<std::size_t>(slot)].get();
+}
+
+CLEAD* CMarrowDoc::LeadInSlot(std::int32_t slot) noexcept
+{
+    return const_cast<CLEAD*>(std::as_const(*this).LeadInSlot(slot));
 }
 
 std::int32_t CMarrowDoc::HumanSlot() const noexcept

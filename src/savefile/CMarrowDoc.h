@@ -119,6 +119,10 @@ public:
     // The form's civilisation rows: one per live LEAD record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
     void ApplyCivRows(std::vector<CVCI>& rows);
+    // The LEAD record in a slot; nullptr for an empty slot or one outside the table.
+    [[nodiscard]] CLEAD* LeadInSlot(std::int32_t slot) noexcept;
+    [[nodiscard]] const CLEAD* LeadInSlot(std::int32_t slot) const noexcept;
+
     // Slot of the human player's civilisation: the second live record's, -1 with fewer
     // than two. Exchanging two live records leaves it where it is.
     [[nodiscard]] std::int32_t HumanSlot() const noexcept;
