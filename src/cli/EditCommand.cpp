@@ -100,9 +100,19 @@ Edits parseEdits(const QCommandLineParser& parser)
 // Checks the edits that depend on the loaded save before anything changes.
 void validateAgainst(CMarrowDoc& doc, const Edits& edits)
 {
+    if (!doc.SupportsPlayerChoice() && edits.player)
+        throw UsageError("--player is not supported for saves of the later generation yet");
+    if (!doc.SupportsMulti() && edits.multi)
+        throw UsageError("--multi is not supported for saves of the later generation (they have no such flag)");
     for (const auto& [slot, amount] : edits.gold)
-        if (!doc.LeadInSlot(slot))
+        if (!doc.HasCivilisation(slot))
             throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
+    if (edits.retirementTurn) {
+        const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
+        if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
+            throw UsageError(QString("--retirement-turn must be an integer from %1 to %2 for this save, not '%3'")
+                                 .arg(range.minimum).arg(range.maximum).arg(*edits.retirementTurn));
+    }
     if (edits.player) {
         const CLEAD* chosen = doc.LeadInSlot(*edits.player);
         if (!chosen || !chosen->IsLive())
@@ -115,7 +125,7 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
 void apply(CMarrowDoc& doc, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
-        doc.LeadInSlot(slot)->SetTreasury(amount);
+        (void)doc.SetGold(slot, amount);
     if (edits.player && *edits.player != 1)
         doc.ExchangePlayerSlots(1, *edits.player);
     if (!edits.victory.empty()) {
@@ -127,7 +137,7 @@ void apply(CMarrowDoc& doc, const Edits& edits)
     if (edits.multi)
         doc.SetMulti(*edits.multi);
     if (edits.retirementTurn)
-        doc.RetirementYear = doc.TurnToYear(*edits.retirementTurn);
+        (void)doc.SetRetirementTurn(*edits.retirementTurn);
     if (edits.seed)
         doc.SetRandomSeed(*edits.seed);
 }
@@ -146,7 +156,7 @@ int runEdit(const QStringList& arguments)
         {"player", "make the civilisation in SLOT the human player's", "SLOT"},
         {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
         {"multi", "switch the Multi flag", "on|off"},
-        {"retirement-turn", "set the retirement date to the year of turn N (0-2500)", "N"},
+        {"retirement-turn", "set the retirement date to the year of turn N (0-2500; for saves of the later generation the end turn, 1-1000)", "N"},
         {"seed", "set the random seed (0-4294967295)", "N"},
         {"compress", "write the save compressed"},
         {"no-compress", "write the save uncompressed"},
@@ -177,6 +187,10 @@ int runEdit(const QStringList& arguments)
     PrintingSink sink;
     if (!loadDocument(doc, inputs.first(), sink))
         return kExitFileError;
+    if (doc.IsReadOnly()) {
+        err() << "marrow-cli edit: the save is read-only; nothing was written" << Qt::endl;
+        return kExitFileError;
+    }
     try {
         validateAgainst(doc, edits);
     } catch (const UsageError& error) {

@@ -1,6 +1,8 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "text/RaceNameText.h"
+
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,11 +25,16 @@ QString rulesSourceName(RulesSource source)
     return "none";
 }
 
+QJsonValue nameJson(const std::string& stored, NameEncoding encoding)
+{
+    return raceNameText(stored, encoding);
+}
+
 QJsonObject rulesJson(const CBIC_& bic)
 {
     QJsonArray races;
     for (const auto& name : bic.Rules.RaceNames)
-        races.append(QString::fromStdString(name));
+        races.append(nameJson(name, NameEncoding::Windows1252));
     return QJsonObject{
         {"source", rulesSourceName(bic.GetRulesSource())},
         {"techs", bic.GetTechCount()},
@@ -56,7 +63,7 @@ QJsonArray civsJson(const CMarrowDoc& doc)
             {"slot", static_cast<int>(slot)},
             {"player", lead->GetPlayerNumber()},
             {"race", lead->GetRaceIndex()},
-            {"name", QString::fromStdString(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()))},
+            {"name", nameJson(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), NameEncoding::Windows1252)},
             {"gold", lead->GetTreasury()},
             {"live", lead->IsLive()},
         });
@@ -64,18 +71,91 @@ QJsonArray civsJson(const CMarrowDoc& doc)
     return civs;
 }
 
+// What the later generation's rules give: the layout counts, and the race names of the
+// save's own rules or of the game's rules file.
+QJsonObject laterRulesJson(const later::LaterSave& save)
+{
+    const later::RulesBlock* rules = save.rules();
+    QJsonArray races;
+    if (const auto* names = save.raceNames())
+        for (const auto& name : *names)
+            races.append(nameJson(name, save.raceNameEncoding()));
+    const auto count = [rules](std::int32_t later::RulesBlock::*field) {
+        return rules != nullptr ? QJsonValue(rules->*field) : QJsonValue(QJsonValue::Null);
+    };
+    QString source = "none";
+    if (rules != nullptr && rules->hasRaceTable)
+        source = "embedded";
+    else if (save.raceNames() != nullptr)
+        source = "default";
+    return QJsonObject{
+        {"source", source},
+        {"techs", count(&later::RulesBlock::techCount)},
+        {"buildings", count(&later::RulesBlock::bldgCount)},
+        {"unitTypes", count(&later::RulesBlock::prtoCount)},
+        {"resources", count(&later::RulesBlock::goodCount)},
+        {"ruleWord", count(&later::RulesBlock::ruleWord)},
+        {"races", races},
+    };
+}
+
+QJsonArray laterCivsJson(const later::LaterSave& save)
+{
+    const auto* names = save.raceNames();
+    QJsonArray civs;
+    for (std::int32_t slot = 0; slot < CMarrowDoc::kLeadSlotCount; ++slot) {
+        const std::int32_t race = save.raceIndex(slot);
+        if (race < 0)
+            continue;
+        const bool named = names != nullptr && static_cast<std::size_t>(race) < names->size();
+        civs.append(QJsonObject{
+            {"slot", slot},
+            {"player", save.playerNumber(slot)},
+            {"race", race},
+            {"name", named ? nameJson((*names)[static_cast<std::size_t>(race)], save.raceNameEncoding())
+                           : QJsonValue(QJsonValue::Null)},
+            {"gold", save.treasury(slot)},
+            {"live", save.inPlay(slot)},
+        });
+    }
+    return civs;
+}
+
+QJsonObject sectionsJson(const CMarrowDoc& doc)
+{
+    if (doc.LaterFile) {
+        QJsonObject sections;
+        for (const auto& [tag, count] : doc.LaterFile->layout().sections)
+            sections.insert(QString::fromStdString(tag), count);
+        return sections;
+    }
+    return QJsonObject{
+        {"LEAD", doc.LeadCount()},
+        {"WRLD", static_cast<int>(doc.WrldList.size())},
+        {"TILE", static_cast<int>(doc.TileList.size())},
+        {"CONT", static_cast<int>(doc.ContList.size())},
+        {"UNIT", static_cast<int>(doc.UnitList.size())},
+        {"CITY", static_cast<int>(doc.CityList.size())},
+        {"CLNY", static_cast<int>(doc.ClnyList.size())},
+        {"PALV", static_cast<int>(doc.PalvList.size())},
+    };
+}
+
 QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& messages)
 {
     const std::uint32_t victory = doc.GetVictoryFlags();
+    const later::LaterSave* later = doc.LaterFile.get();
     QJsonArray messageArray;
     for (const auto& message : messages)
         messageArray.append(QString::fromStdString(message));
-    return QJsonObject{
+    QJsonObject info{
+        {"generation", later != nullptr ? "later" : "early"},
+        {"readOnly", doc.IsReadOnly()},
         {"formatVersion", doc.FormatVersion},
         {"turn", doc.GetCurrentTurn()},
         {"year", doc.GetCurrentYear()},
-        {"startYear", doc.StartYear},
-        {"retirement", QJsonObject{{"year", doc.RetirementYear}, {"turn", doc.YearToTurn(doc.RetirementYear)}}},
+        {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
+        {"retirement", QJsonObject{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
         {"victory", QJsonObject{
              {"domination", (victory & 1u) != 0},
              {"spaceRace", (victory & 2u) != 0},
@@ -83,25 +163,23 @@ QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& mess
              {"conquest", (victory & 8u) != 0},
              {"cultural", (victory & 16u) != 0},
          }},
-        {"multi", doc.IsMulti()},
-        {"rules", rulesJson(doc.Bic)},
-        {"civs", civsJson(doc)},
+        {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
+        {"rules", later != nullptr ? laterRulesJson(*later) : rulesJson(doc.Bic)},
+        {"civs", later != nullptr ? laterCivsJson(*later) : civsJson(doc)},
         {"human", humanSlot(doc)},
-        {"sections", QJsonObject{
-             {"LEAD", doc.LeadCount()},
-             {"WRLD", static_cast<int>(doc.WrldList.size())},
-             {"TILE", static_cast<int>(doc.TileList.size())},
-             {"CONT", static_cast<int>(doc.ContList.size())},
-             {"UNIT", static_cast<int>(doc.UnitList.size())},
-             {"CITY", static_cast<int>(doc.CityList.size())},
-             {"CLNY", static_cast<int>(doc.ClnyList.size())},
-             {"PALV", static_cast<int>(doc.PalvList.size())},
-         }},
+        {"sections", sectionsJson(doc)},
         {"compressed", doc.WasCompressed()},
         {"droppedBytes", static_cast<double>(doc.GetLoadLoss().droppedBytes)},
         {"discardedRecords", static_cast<double>(doc.GetLoadLoss().discardedRecords)},
         {"messages", messageArray},
     };
+    if (later != nullptr) {
+        info.insert("formatVersion", static_cast<int>(later::kFormatVersion));
+        info.insert("subVersion", static_cast<qint64>(later->layout().subVersion));
+    }
+    if (doc.IsReadOnly())
+        info.insert("readOnlyReason", QString::fromStdString(doc.ReadOnlyReason()));
+    return info;
 }
 
 } // namespace

@@ -28,16 +28,29 @@ std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb
 
 std::int32_t CMarrowDoc::TurnToYear(std::int32_t turn) const
 {
+    if (LaterFile)
+        return LaterFile->yearOfTurn(turn);
     return marrow::TurnToYear(StartYear, turn);
 }
 
 std::int32_t CMarrowDoc::YearToTurn(std::int32_t year) const
 {
+    if (LaterFile) {
+        // The first turn that reaches the year, within the turns a game can have.
+        const TurnRange range = RetirementTurnRange();
+        std::int32_t turn = 0;
+        while (turn < range.maximum && LaterFile->yearOfTurn(turn) < year)
+            ++turn;
+        return turn;
+    }
     return marrow::YearToTurn(StartYear, year);
 }
 
 bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
 {
+    // Not verified against the game for the later generation: refused, nothing changed.
+    if (LaterFile)
+        return false;
     CLEAD* const foundA = LeadInSlot(a);
     CLEAD* const foundB = LeadInSlot(b);
     if (foundA == nullptr || foundB == nullptr)
@@ -90,6 +103,8 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
 
 std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
 {
+    if (LaterFile)
+        return fillLaterCivRows(rows);
     rows.clear();
     std::int32_t count = 0;
     const std::size_t slots = std::min(LeadSlots.size(), static_cast<std::size_t>(kLeadSlotCount));
@@ -116,7 +131,10 @@ void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
 {
     if (!IsModified() || rows.size() < 2)
         return;
-
+    if (LaterFile) {
+        applyLaterCivRows(rows);
+        return;
+    }
 
     CVCI* chosen = nullptr;
     for (std::size_t k = 1; k < rows.size(); ++k) {

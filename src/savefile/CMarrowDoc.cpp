@@ -43,6 +43,7 @@ void CMarrowDoc::DeleteContents()
     Cnsl.Clear();
     Game.Clear();
     Bic.Clear();
+    LaterFile.reset();
     FileHeader.fill(0);
     loss_ = {};
 }
@@ -70,6 +71,8 @@ CLEAD* CMarrowDoc::LeadInSlot(std::int32_t slot) noexcept
 
 std::int32_t CMarrowDoc::HumanSlot() const noexcept
 {
+    if (LaterFile)
+        return LaterFile->humanSlot();
     int live = 0;
     for (std::size_t slot = 0; slot < LeadSlots.size(); ++slot)
         if (LeadSlots[slot] && LeadSlots[slot]->IsLive() && ++live == 2)
@@ -215,13 +218,21 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     PalvPrefixWords.assign(kPalvPrefixWordCount, 0);
     FileHeader = header;
     FormatVersion = FileHeader[6];
+    const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
+
+    if (later::isLaterGeneration(image)) {
+        // Kept whole and walked, never scanned: its tags also occur inside bodies.
+        LaterFile = std::make_unique<later::LaterSave>(std::vector<std::uint8_t>(image.begin(), image.end()), finder);
+        if (LaterFile->readOnly())
+            sink.report(ReadOnlyReason());
+        return true;
+    }
 
     Scan scan(image);
     std::size_t cursor = 10;
     std::size_t nextLeadSlot = 0;
     bool firstPalv = true;
     bool ended = false;
-    const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
 
     bool rulesInUse = false;  // a GAME or LEAD record was read with the current rules counts
     // Bytes taken by each single member so far.

@@ -7,6 +7,7 @@
 #include "records/CGAME.h"
 #include "records/CHIST.h"
 #include "records/CLEAD.h"
+#include "later/LaterSave.h"
 #include "rules/CBIC_.h"
 
 #include <array>
@@ -24,6 +25,10 @@ struct CVCI;
 
 // What the last load could not keep: bytes no record or loose value took, and records
 // that were discarded after a failed load.
+// Saves come in two generations: the early one is read into section records and written
+// back from them; the later one (format version 24) is kept as its image and patched.
+enum class Generation { Early, Later };
+
 struct LoadLoss {
     std::uint64_t droppedBytes = 0;
     std::uint64_t discardedRecords = 0;
@@ -71,6 +76,8 @@ public:
     std::vector<std::unique_ptr<CCITYGROUP>> CityList;
     std::vector<std::unique_ptr<CCLNY>> ClnyList;
     std::vector<std::unique_ptr<CPALV>> PalvList;
+    // A later-generation save; null for the early generation.
+    std::unique_ptr<later::LaterSave> LaterFile;
 
     // --- Reading -----------------------------------------------------------------------
     // Scans an image into records. false: the header is not "CIV3" and a zero byte.
@@ -100,16 +107,41 @@ public:
     // Called whenever the flag changes; the app relays it as a Qt signal.
     void SetModifiedCallback(std::function<void(bool)> callback) { modifiedCallback_ = std::move(callback); }
 
+    // --- The generation -----------------------------------------------------------------
+    [[nodiscard]] Generation GetGeneration() const noexcept { return LaterFile ? Generation::Later : Generation::Early; }
+    // A later-generation save whose walk stopped short of its end: shown, never written.
+    [[nodiscard]] bool IsReadOnly() const noexcept { return LaterFile && LaterFile->readOnly(); }
+    // Why a read-only save cannot be written, in words for the user; empty otherwise.
+    [[nodiscard]] std::string ReadOnlyReason() const;
+    // The code page of the race names in the rows and the rules.
+    [[nodiscard]] NameEncoding RaceNameEncoding() const noexcept;
+    // Edits the later generation does not support yet.
+    [[nodiscard]] bool SupportsPlayerChoice() const noexcept { return !LaterFile; }
+    [[nodiscard]] bool SupportsMulti() const noexcept { return !LaterFile; }
+
     // --- Values the form edits -------------------------------------------------------
-    [[nodiscard]] std::int32_t GetCurrentTurn() const { return Game.GetCurrentTurn(); }
-    [[nodiscard]] std::int32_t GetCurrentYear() const { return Game.GetCurrentYear(); }
-    [[nodiscard]] std::uint32_t GetVictoryFlags() const { return Game.GetVictoryFlags(); }
-    void SetVictoryFlags(std::uint32_t flags) { Game.SetVictoryFlags(flags); }
-    [[nodiscard]] bool IsMulti() const { return Game.IsMulti(); }
-    void SetMulti(bool on) { Game.SetMulti(on); }
-    void SetRandomSeed(std::uint32_t seed) { Game.SetRandomSeed(seed); }
+    [[nodiscard]] std::int32_t GetCurrentTurn() const { return LaterFile ? LaterFile->currentTurn() : Game.GetCurrentTurn(); }
+    [[nodiscard]] std::int32_t GetCurrentYear() const;
+    // Victory conditions in bits 0-4 (domination, space race, diplomatic, conquest, cultural).
+    [[nodiscard]] std::uint32_t GetVictoryFlags() const;
+    void SetVictoryFlags(std::uint32_t flags);
+    [[nodiscard]] bool IsMulti() const { return !LaterFile && Game.IsMulti(); }
+    void SetMulti(bool on);
+    void SetRandomSeed(std::uint32_t seed);
     [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const;
     [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const;
+
+    // The retirement date as a turn: the early generation keeps a year (shown through the
+    // calendar), the later one the end turn itself.
+    struct TurnRange {
+        std::int32_t minimum;
+        std::int32_t maximum;
+    };
+    [[nodiscard]] TurnRange RetirementTurnRange() const noexcept;
+    [[nodiscard]] std::int32_t GetRetirementYear() const;
+    [[nodiscard]] std::int32_t GetRetirementTurn() const;
+    // false: the turn lies outside the range (nothing changed).
+    bool SetRetirementTurn(std::int32_t turn);
 
     // Exchanges two player slots and every owner field, mask and per-player entry that
     // names them. No-op for a slot with itself; false (nothing changed) for a slot
@@ -119,6 +151,10 @@ public:
     // The form's civilisation rows: one per live LEAD record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
     void ApplyCivRows(std::vector<CVCI>& rows);
+    // Whether a slot holds a civilisation whose gold can be set (a LEAD record; in the
+    // later generation one with a race), and setting it by the treasury rule.
+    [[nodiscard]] bool HasCivilisation(std::int32_t slot) const noexcept;
+    bool SetGold(std::int32_t slot, std::int32_t gold);
     // The LEAD record in a slot; nullptr for an empty slot or one outside the table.
     [[nodiscard]] CLEAD* LeadInSlot(std::int32_t slot) noexcept;
     [[nodiscard]] const CLEAD* LeadInSlot(std::int32_t slot) const noexcept;
@@ -138,6 +174,8 @@ public:
     [[nodiscard]] int LeadCount() const;
 
 private:
+    std::int32_t fillLaterCivRows(std::vector<CVCI>& rows) const;
+    void applyLaterCivRows(const std::vector<CVCI>& rows);
     void readPalvPrefix(Image image, std::size_t cursor);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 

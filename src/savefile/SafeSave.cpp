@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,9 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
 
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)
 {
+    // Callers refuse first with the reason; this keeps a read-only save from ever being written.
+    if (doc.IsReadOnly())
+        throw std::logic_error(doc.ReadOnlyReason());
     const bool compress = compression == Compression::Compressed
         || (compression == Compression::AsOpened && doc.WasCompressed());
     if (!compress) {

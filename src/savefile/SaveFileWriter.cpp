@@ -6,6 +6,11 @@ namespace marrow {
 
 void CMarrowDoc::WriteSaveFile(Output& out) const
 {
+    if (LaterFile) {
+        // The image with its patches; a read-only save never gets here (saveDocument).
+        out.write(LaterFile->image());
+        return;
+    }
     out.write(FileHeader);
     Bic.Save(out);
     Game.Save(out, TechCount, BldgCount, PrtoCount);

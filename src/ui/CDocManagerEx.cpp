@@ -355,6 +355,11 @@ bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
 
 bool CDocManagerEx::save(Entry& entry, SaveMode mode)
 {
+    // Save is disabled for such a document; Save As is refused with the reason.
+    if (entry.document->doc().IsReadOnly()) {
+        showMessage(QString::fromStdString(entry.document->doc().ReadOnlyReason()));
+        return false;
+    }
     if (!confirmUnknownBytes(entry))
         return false;
     QString target = entry.document->path();

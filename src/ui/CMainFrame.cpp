@@ -315,6 +315,9 @@ void CMainFrame::updateActions()
     const bool hasActive = active != nullptr;
     for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons})
         action(command)->setEnabled(hasActive);
+    // A save Marrow could not walk to its end is shown but never written.
+    if (hasActive && active->doc().IsReadOnly())
+        action(Save)->setEnabled(false);
 
     const bool anyOpen = !documents_.documents().isEmpty();
     if (!menusBuilt_ || anyOpen != documentMenusShown_) {

@@ -5,6 +5,7 @@
 #include "FormUpDown.h"
 #include "MarrowDocument.h"
 #include "Prompter.h"
+#include "text/RaceNameText.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kFormWidth = 296;
 constexpr int kFormHeight = 246;
-constexpr int kRetirementTurnMaximum = 2500;
 constexpr std::int32_t kGoldMinimum = 0;
 constexpr std::int32_t kGoldMaximum = 99999999;
 
@@ -161,17 +161,18 @@ void CMarrowView::OnInitialUpdate()
     marrow::CMarrowDoc& doc = document_.doc();
     currentYear_ = doc.GetCurrentYear();
     currentTurn_ = doc.GetCurrentTurn();
-    retirementYear_ = doc.RetirementYear;
+    retirementYear_ = doc.GetRetirementYear();
 
     document_.ensureCivRows();
     committedVictoryFlags_ = formVictoryFlags_ = doc.GetVictoryFlags();
 
     // A retirement year whose turn lies outside the range shows the nearest end; the
     // document's year stays as it is until the user steps the spin.
-    retirementSpin_->setRange(0, kRetirementTurnMaximum);
+    const marrow::CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
+    retirementSpin_->setRange(range.minimum, range.maximum);
     {
         const QSignalBlocker blocker(retirementTurnEdit_);
-        retirementSpin_->setPosition(doc.YearToTurn(retirementYear_));
+        retirementSpin_->setPosition(doc.GetRetirementTurn());
     }
     retirementTurn_ = retirementSpin_->position();
 
@@ -187,8 +188,7 @@ void CMarrowView::OnInitialUpdate()
         civList_->clear();
         std::vector<marrow::CVCI>& rows = document_.civRows();
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            // Race names come from the game's rules, which are Latin-1 text.
-            civList_->addItem(QString::fromLatin1(rows[k].Name.data(), static_cast<qsizetype>(rows[k].Name.size())));
+            civList_->addItem(marrow::raceNameText(rows[k].Name, doc.RaceNameEncoding()));
             rows[k].ListIndex = civList_->count() - 1;
         }
     }
@@ -202,6 +202,28 @@ void CMarrowView::OnInitialUpdate()
         SelectCiv(0);
     }
     writeForm();
+    applyEditability();
+}
+
+void CMarrowView::applyEditability()
+{
+    const marrow::CMarrowDoc& doc = document_.doc();
+    // A read-only save is shown, not edited: nothing could be written.
+    const bool editable = !doc.IsReadOnly();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             retirementTurnEdit_, retirementSpin_, goldEdit_, dominationCheck_, diplomaticCheck_, culturalCheck_,
+             spaceRaceCheck_, conquestCheck_, changeSeedButton_})
+        if (!editable)
+            control->setEnabled(false);
+    playerChoiceOffered_ = editable && doc.SupportsPlayerChoice();
+    if (!doc.SupportsPlayerChoice())
+        playerCheck_->setToolTip(tr("Marrow cannot change the human player's civilisation in saves of this generation yet."));
+    if (!editable || !doc.SupportsMulti()) {
+        multiCheck_->setEnabled(false);
+        if (!doc.SupportsMulti())
+            multiCheck_->setToolTip(tr("Saves of this generation have no Multi flag."));
+    }
+    showSelectedCiv();
 }
 
 void CMarrowView::writeForm()
@@ -320,9 +342,9 @@ void CMarrowView::showSelectedCiv()
     }
     playerCheck_->setChecked(isPlayer_);
     // The player's own civilisation cannot be unchecked, only replaced by another.
-    playerCheck_->setEnabled(!isPlayer_);
+    playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
     goldEdit_->setText(QString::number(gold_));
-    goldEdit_->setEnabled(true);
+    goldEdit_->setEnabled(!document_.doc().IsReadOnly());
 }
 
 void CMarrowView::MarkPlayerRow()
@@ -358,7 +380,7 @@ void CMarrowView::OnPlayer()
     (void)readForm();
     {
         const QSignalBlocker blocker(playerCheck_);
-        playerCheck_->setEnabled(!isPlayer_);
+        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
     }
     MarkPlayerRow();
     emit document_.civRowsChanged();
@@ -386,8 +408,9 @@ void CMarrowView::OnRetireSpinStep()
 {
     marrow::CMarrowDoc& doc = document_.doc();
     retirementTurn_ = retirementSpin_->position();
-    retirementYear_ = doc.TurnToYear(retirementTurn_);
-    doc.RetirementYear = retirementYear_;
+    if (!doc.SetRetirementTurn(retirementTurn_))
+        return;
+    retirementYear_ = doc.GetRetirementYear();
     document_.setModified(true);
 
     const QSignalBlocker turnBlocker(retirementTurnEdit_);
@@ -466,6 +489,6 @@ void CMarrowView::OnCivRowsChanged()
         isPlayer_ = row->IsPlayer;
         const QSignalBlocker blocker(playerCheck_);
         playerCheck_->setChecked(isPlayer_);
-        playerCheck_->setEnabled(!isPlayer_);
+        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
     }
 }

@@ -37,6 +37,8 @@ private:
     enum class ReadResult { Complete, Stopped };
 
     void createControls();
+    // Disables what this document does not let the user change.
+    void applyEditability();
     // Shows every value in its control.
     void writeForm();
     // Takes the controls' values in the exchange order; stops at the first box that does
@@ -96,6 +98,7 @@ private:
 
     std::int32_t lastGold_ = 0;
     int selectedIndex_ = -1;
+    bool playerChoiceOffered_ = true;
     std::uint32_t formVictoryFlags_ = 0;
     std::uint32_t committedVictoryFlags_ = 0;
 };

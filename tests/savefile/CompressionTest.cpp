@@ -367,28 +367,5 @@ TEST(LoadLossTest, BuilderSaveLosesNothing)
     EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 0u);
 }
 
-TEST(LoadLossTest, LaterFormatSaveReportsLossAndSavesStably)
-{
-    const fs::path original = realFile("later-format-save.sav");
-    if (!fs::exists(original))
-        GTEST_SKIP() << "no " << original;
-    const ScratchFolder folder;
-
-    CollectingSink sink;
-    const auto doc = isolatedDocument();
-    ASSERT_TRUE(doc->OpenFile(original, sink));
-    EXPECT_GT(doc->GetLoadLoss().droppedBytes, 0u);
-    const fs::path first = folder.path() / "first.sav";
-    saveDocument(*doc, first);
-
-    // Whatever the first load could not keep is gone; from then on nothing more is lost.
-    const auto reopened = isolatedDocument();
-    ASSERT_TRUE(reopened->OpenFile(first, sink));
-    const fs::path second = folder.path() / "second.sav";
-    saveDocument(*reopened, second);
-    EXPECT_EQ(readFile(second.string()), readFile(first.string()));
-    EXPECT_EQ(reopened->GetLoadLoss().discardedRecords, 0u);
-}
-
 } // namespace
 } // namespace marrow

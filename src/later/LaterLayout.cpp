@@ -1,0 +1,318 @@
+#include "LaterLayout.h"
+
+#include "WalkCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marrow::later {
+
+namespace {
+
+constexpr std::size_t kSubVersionOffset = 10;
+constexpr std::size_t kFullHeaderSize = 30;
+constexpr std::size_t kShortHeaderSize = 14;  // no identifier below sub-version 7
+
+std::size_t headerSizeFor(std::uint32_t subVersion) noexcept
+{
+    return subVersion >= 7 ? kFullHeaderSize : kShortHeaderSize;
+}
+
+// Player-block version (LEAD +5524) -> words at the end of a LEAD group.
+constexpr std::array<std::uint32_t, 5> kLeadTailWords = {0, 4, 6, 8, 9};
+
+class SaveWalk {
+public:
+    SaveWalk(std::span<const std::uint8_t> image, Layout& layout) : image_(image), cursor_(image), layout_(layout) {}
+
+    void run();
+
+private:
+    // A plain section of the expected tag: returns the body's file offset.
+    std::size_t plain(std::uint32_t tag, std::size_t minimumBody = 0);
+    std::span<const std::uint8_t> body(std::size_t at, std::size_t length) const { return image_.subspan(at, length); }
+    std::uint32_t word(std::size_t at) const { return le::load32(image_.data() + at); }
+    void slotLists(const char* what);
+    void mapBlock();
+    void playerBlock();
+    void unitGroups(std::uint32_t count);
+    void cityGroups(std::uint32_t count);
+    void history(std::uint32_t flags);
+    void replays();
+
+    std::span<const std::uint8_t> image_;
+    WalkCursor cursor_;
+    Layout& layout_;
+    const RulesBlock* rules_ = nullptr;
+    std::size_t gameBody_ = 0;
+    std::uint32_t continents_ = 0;
+};
+
+std::size_t SaveWalk::plain(std::uint32_t tag, std::size_t minimumBody)
+{
+    const std::size_t at = cursor_.offset();
+    const std::string name = tagText(tag);
+    if (cursor_.remaining() < 8)
+        cursor_.stop("the file ends where a " + name + " section should start");
+    const std::uint32_t found = cursor_.u32("a tag");
+    if (found != tag)
+        WalkCursor::stopAt(at, "expected a " + name + " section, found \"" + tagText(found) + "\"");
+    const std::uint32_t length = cursor_.u32("a section length");
+    if (length < minimumBody)
+        WalkCursor::stopAt(at, "a " + name + " section of " + std::to_string(length) + " bytes is too short");
+    const std::size_t bodyAt = cursor_.offset();
+    cursor_.skip(length, 1, ("a " + name + " section").c_str());
+    ++layout_.sections[name];
+    return bodyAt;
+}
+
+void SaveWalk::slotLists(const char* what)
+{
+    for (std::size_t p = 0; p < kSlotCount; ++p)
+        cursor_.skip(cursor_.u32(what), 12, what);
+}
+
+void SaveWalk::mapBlock()
+{
+    (void)plain(makeTag("WRLD"));
+    const std::size_t dimensions = plain(makeTag("WRLD"), 28);
+    (void)plain(makeTag("WRLD"));
+    const auto width = static_cast<std::int32_t>(word(dimensions + 4));
+    const auto height = static_cast<std::int32_t>(word(dimensions + 24));
+    if (width < 0 || height < 0)
+        WalkCursor::stopAt(dimensions, "a negative map size");
+    const std::uint64_t squares = std::uint64_t(width) * std::uint64_t(height) / 2;
+    // Four frames of at least 8 bytes each per square.
+    cursor_.require(squares, 32, "the map squares");
+    for (std::uint64_t k = 0; k < squares; ++k) {
+        (void)plain(makeTag("TILE"));
+        (void)plain(makeTag("TILE"));
+        (void)plain(makeTag("TILE"));
+        (void)plain(makeTag("TILE"));
+    }
+    cursor_.require(continents_, 8, "the continents");
+    for (std::uint32_t k = 0; k < continents_; ++k)
+        (void)plain(makeTag("CONT"));
+    cursor_.skip(static_cast<std::uint32_t>(rules_->goodCount), 4, "the resource counts");
+}
+
+void SaveWalk::playerBlock()
+{
+    const auto b = std::uint64_t(static_cast<std::uint32_t>(rules_->bldgCount));
+    const auto u = std::uint64_t(static_cast<std::uint32_t>(rules_->prtoCount));
+    const auto r = std::uint64_t(static_cast<std::uint32_t>(rules_->ruleWord));
+    const auto g = std::uint64_t(static_cast<std::uint32_t>(rules_->goodCount));
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        const std::size_t leadBody = plain(makeTag("LEAD"), lead::kMinimumBody);
+        layout_.leadBodies[slot] = leadBody;
+        slotLists("a LEAD list");
+        if ((word(leadBody + lead::kInUse) & 1) != 0)
+            cursor_.skip(11 * b + 6 * u + 2 * r + 97 * g, 1, "a LEAD in-use block");
+        cursor_.skip(word(leadBody + lead::kFiveArrays), 20, "the five LEAD arrays");
+        (void)plain(makeTag("CULT"));
+        (void)plain(makeTag("ESPN"));
+        (void)plain(makeTag("ESPN"));
+        cursor_.skip(cursor_.u32("a LEAD counted list"), 4, "a LEAD counted list");
+        if (layout_.subVersion > 2)
+            slotLists("a LEAD list");
+        if (layout_.subVersion >= 6)
+            slotLists("a LEAD list");
+        const std::uint32_t version = word(leadBody + lead::kBlockVersion);
+        if (version >= kLeadTailWords.size())
+            WalkCursor::stopAt(leadBody + lead::kBlockVersion,
+                               "player-block version " + std::to_string(version) + " is not known");
+        cursor_.skip(kLeadTailWords[version], 4, "a LEAD group");
+    }
+}
+
+void SaveWalk::unitGroups(std::uint32_t count)
+{
+    constexpr std::size_t kIdleGate = 464;
+    cursor_.require(count, 16, "the units");
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::size_t unit = plain(makeTag("UNIT"), kIdleGate + 4);
+        if (word(unit + kIdleGate) >= 2) {
+            const std::size_t idle = plain(makeTag("IDLS"), 8);
+            cursor_.skip(word(idle + 4), 4, "a unit's idle list");
+        }
+    }
+}
+
+void SaveWalk::cityGroups(std::uint32_t count)
+{
+    const std::uint32_t city = makeTag("CITY");
+    cursor_.require(count, 8, "the cities");
+    for (std::uint32_t k = 0; k < count; ++k) {
+        for (int block = 0; block < 5; ++block)
+            (void)plain(city);
+        const std::size_t population = plain(makeTag("POPD"), 8);
+        const std::uint32_t citizens = word(population + 4);
+        cursor_.require(citizens, 8, "a city's citizens");
+        for (std::uint32_t c = 0; c < citizens; ++c)
+            (void)plain(makeTag("CTZN"));
+        const std::size_t buildings = plain(makeTag("BINF"), 4);
+        cursor_.skip(word(buildings), 12, "a city's building entries");
+        (void)plain(makeTag("BITM"));
+        if (layout_.subVersion >= 4)
+            (void)plain(makeTag("DATE"));
+        const std::uint32_t version = word(plain(city, 8) + 4);
+        if (version >= 2) {
+            const std::uint32_t entries = word(plain(city, 4));
+            cursor_.require(entries, 8, "a city's entries");
+            for (std::uint32_t j = 0; j < entries; ++j)
+                (void)plain(city);
+        }
+        if (version >= 3) {
+            (void)plain(makeTag("CTPG"));
+            (void)plain(makeTag("CTPG"));
+        }
+        if (version >= 4)
+            (void)plain(city);
+    }
+}
+
+void SaveWalk::history(std::uint32_t flags)
+{
+    // These victory rules give every turn a fifth array.
+    constexpr std::uint32_t kFifthArrayFlags = 0x26000;
+    const std::uint64_t arrays = (flags & kFifthArrayFlags) != 0 ? 5 : 4;
+    const std::size_t at = cursor_.offset();
+    if (cursor_.u32("the HIST tag") != makeTag("HIST"))
+        WalkCursor::stopAt(at, "expected the HIST section");
+    layout_.hist = at;
+    ++layout_.sections["HIST"];
+    const std::uint32_t turns = cursor_.u32("the HIST count");
+    (void)cursor_.u32("the HIST mask");
+    cursor_.require(turns, 12, "the HIST turns");
+    for (std::uint32_t t = 0; t < turns; ++t) {
+        cursor_.skip(2, 4, "a HIST turn");
+        cursor_.skip(cursor_.u32("a HIST turn"), 4 * arrays, "a HIST turn");
+    }
+}
+
+void SaveWalk::replays()
+{
+    const std::size_t at = cursor_.offset();
+    if (cursor_.u32("the RPLS tag") != makeTag("RPLS"))
+        WalkCursor::stopAt(at, "expected the RPLS section");
+    ++layout_.sections["RPLS"];
+    const std::uint32_t turns = cursor_.u32("the RPLS count");
+    cursor_.require(turns, 12, "the replay turns");
+    for (std::uint32_t t = 0; t < turns; ++t) {
+        (void)plain(makeTag("RPLT"));
+        const std::uint32_t entries = cursor_.u32("a replay entry count");
+        cursor_.require(entries, 9, "the replay entries");
+        for (std::uint32_t e = 0; e < entries; ++e) {
+            (void)plain(makeTag("RPLE"));
+            const auto rest = image_.subspan(cursor_.offset());
+            const auto nul = std::find(rest.begin(), rest.end(), std::uint8_t{0});
+            if (nul == rest.end())
+                cursor_.stop("the file ends inside a replay text");
+            cursor_.skip(static_cast<std::uint64_t>(nul - rest.begin()) + 1, 1, "a replay text");
+        }
+    }
+}
+
+void SaveWalk::run()
+{
+    layout_.subVersion = word(kSubVersionOffset);
+    layout_.headerSize = headerSizeFor(layout_.subVersion);
+    cursor_.skip(layout_.headerSize, 1, "the header");
+    const std::size_t bicAt = cursor_.offset();
+    if (cursor_.u32("the BIC tag") != makeTag("BIC ") || cursor_.u32("the BIC length") != kBicBlockSize)
+        WalkCursor::stopAt(bicAt, "expected a \"BIC \" section of 524 bytes");
+    const std::size_t bicBlock = cursor_.offset();
+    cursor_.skip(kBicBlockSize, 1, "the \"BIC \" section");
+    ++layout_.sections["BIC "];
+
+    layout_.rulesOffset = cursor_.offset();
+    layout_.rulesLength = word(bicBlock);
+    const auto block = cursor_.bytes(layout_.rulesLength, "the rules block");
+    std::string why;
+    layout_.rules = walkRulesBlock(block, why);
+    if (!layout_.rules)
+        WalkCursor::stopAt(layout_.rulesOffset, "the rules block cannot be walked (" + why + ")");
+    rules_ = &*layout_.rules;
+
+    gameBody_ = plain(makeTag("GAME"), game::kMinimumBody);
+    layout_.gameBody = gameBody_;
+    continents_ = word(gameBody_ + game::kContinents);
+    const auto t = std::uint64_t(static_cast<std::uint32_t>(rules_->techCount));
+    const auto b = std::uint64_t(static_cast<std::uint32_t>(rules_->bldgCount));
+    const auto u = std::uint64_t(static_cast<std::uint32_t>(rules_->prtoCount));
+    cursor_.require(continents_, 4, "the GAME arrays");
+    cursor_.skip(4 * std::uint64_t(continents_) + 8 * t + 13 * b + 8 * u, 1, "the GAME arrays");
+
+    constexpr std::array<std::uint32_t, 5> kDates = {makeTag("DATE"), makeTag("PLGI"), makeTag("PLGI"), makeTag("DATE"), makeTag("DATE")};
+    for (const std::uint32_t tag : kDates)
+        (void)plain(tag);
+    // Two words of unknown meaning, kept as they are.
+    cursor_.skip(2, 4, "the loose words after DATE");
+    (void)plain(makeTag("CNSL"));
+
+    if (layout_.subVersion < 8)
+        cursor_.stop("sub-version " + std::to_string(layout_.subVersion) + " maps are not known");
+    if (layout_.subVersion >= 9) {
+        mapBlock();
+        playerBlock();
+    } else {
+        playerBlock();
+        mapBlock();
+    }
+    unitGroups(word(gameBody_ + game::kUnitGroups));
+    cityGroups(word(gameBody_ + game::kCityGroups));
+    const std::uint32_t colonies = word(gameBody_ + game::kColonies);
+    cursor_.require(colonies, 8, "the colonies");
+    for (std::uint32_t k = 0; k < colonies; ++k)
+        (void)plain(makeTag("CLNY"));
+    cursor_.skip(layout_.subVersion >= 4 ? 256 : 264, 1, "the reserved bytes before PALV");
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        (void)plain(makeTag("PALV"));
+    history(word(gameBody_ + game::kFlags));
+    (void)plain(makeTag("TUTR"));
+    (void)plain(makeTag("FAXX"));
+    replays();
+
+    const std::uint32_t queued = cursor_.u32("the queue count");
+    cursor_.require(queued, 4, "the queue");
+    for (std::uint32_t k = 0; k < queued; ++k)
+        cursor_.skip(cursor_.u32("a queue entry"), 1, "a queue entry");
+    (void)plain(makeTag("PEER"));
+
+    constexpr std::array<std::uint32_t, 4> kPoolTags = {makeTag("AIBS"), makeTag("VLOC"), makeTag("RADT"), makeTag("OUTP")};
+    for (std::size_t pool = 0; pool < kPoolTags.size(); ++pool) {
+        const std::uint32_t count = word(gameBody_ + game::kPools + 4 * pool);
+        cursor_.require(count, 8, "a pool");
+        for (std::uint32_t k = 0; k < count; ++k)
+            (void)plain(kPoolTags[pool]);
+    }
+    if (!cursor_.atEnd())
+        cursor_.stop(std::to_string(cursor_.remaining()) + " bytes follow the last section");
+}
+
+} // namespace
+
+bool isLaterGeneration(std::span<const std::uint8_t> image) noexcept
+{
+    if (image.size() < kFullHeaderSize + 8 || std::memcmp(image.data(), "CIV3", 5) != 0)
+        return false;
+    if (le::load32(image.data() + 6) != kFormatVersion)
+        return false;
+    const std::size_t bic = headerSizeFor(le::load32(image.data() + kSubVersionOffset));
+    return le::load32(image.data() + bic) == makeTag("BIC ") && le::load32(image.data() + bic + 4) == kBicBlockSize;
+}
+
+Layout walkSave(std::span<const std::uint8_t> image)
+{
+    Layout layout;
+    SaveWalk walk(image, layout);
+    try {
+        walk.run();
+        layout.complete = true;
+    } catch (const WalkStopped& stopped) {
+        layout.stopReason = stopped.describe();
+    }
+    return layout;
+}
+
+} // namespace marrow::later

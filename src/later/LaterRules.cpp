@@ -1,0 +1,150 @@
+#include "LaterRules.h"
+
+#include "WalkCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marrow::later {
+
+namespace {
+
+// RACE record: u32 a, a x 24 bytes, u32 b, b x 32 bytes, 104 bytes, then the name.
+constexpr std::uint64_t kRaceNameBase = 136;
+constexpr std::size_t kRaceNameSize = 40;
+constexpr std::size_t kRuleWordOffset = 96;
+constexpr std::size_t kFlavourNameSize = 256;
+
+// GAME record: N at +8 and N words, then the calendar relative to q = 12 + 4N.
+constexpr std::size_t kCalendarCountOffset = 8;
+constexpr std::size_t kStartYear = 36;
+constexpr std::size_t kTurnLimit = 44;
+constexpr std::size_t kTurnsPerSegment = 48;
+constexpr std::size_t kYearsPerTurn = 76;
+constexpr std::size_t kCalendarEnd = 104;
+
+std::string raceName(std::span<const std::uint8_t> record)
+{
+    const auto a = le::read32(record, 0);
+    if (!a)
+        return {};
+    const std::uint64_t bAt = 4 + 24 * std::uint64_t(*a);
+    if (bAt > record.size())
+        return {};
+    const auto b = le::read32(record, static_cast<std::size_t>(bAt));
+    if (!b)
+        return {};
+    const std::uint64_t nameAt = kRaceNameBase + 24 * std::uint64_t(*a) + 32 * std::uint64_t(*b);
+    if (nameAt >= record.size())
+        return {};
+    const auto field = record.subspan(static_cast<std::size_t>(nameAt),
+                                      std::min<std::size_t>(kRaceNameSize, record.size() - static_cast<std::size_t>(nameAt)));
+    return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
+}
+
+void readCalendar(std::span<const std::uint8_t> record, std::size_t recordOffset, RulesBlock& rules)
+{
+    const auto n = le::read32(record, kCalendarCountOffset);
+    if (!n)
+        return;
+    const std::uint64_t q = 12 + 4 * std::uint64_t(*n);
+    if (q + kCalendarEnd > record.size())
+        return;
+    const auto at = [&](std::size_t offset) {
+        return static_cast<std::int32_t>(le::load32(record.data() + q + offset));
+    };
+    rules.calendar.startYear = at(kStartYear);
+    for (std::size_t i = 0; i < 7; ++i) {
+        rules.calendar.turnsPerSegment[i] = at(kTurnsPerSegment + 4 * i);
+        rules.calendar.yearsPerTurn[i] = at(kYearsPerTurn + 4 * i);
+    }
+    rules.turnLimitOffset = recordOffset + static_cast<std::size_t>(q) + kTurnLimit;
+}
+
+} // namespace
+
+std::int32_t Calendar::yearOfTurn(std::int32_t turn) const noexcept
+{
+    // Wraps at 32 bits like the game's own sums rather than overflowing.
+    std::uint32_t year = static_cast<std::uint32_t>(startYear);
+    std::int64_t remaining = std::max(turn, 0);
+    for (std::size_t i = 0; i < turnsPerSegment.size() && remaining > 0; ++i) {
+        const std::int64_t turns = std::min<std::int64_t>(remaining, std::max(turnsPerSegment[i], 0));
+        year += static_cast<std::uint32_t>(turns) * static_cast<std::uint32_t>(yearsPerTurn[i]);
+        remaining -= turns;
+    }
+    year += static_cast<std::uint32_t>(remaining);
+    return static_cast<std::int32_t>(year);
+}
+
+std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, std::string& why)
+{
+    WalkCursor cursor(block);
+    RulesBlock rules;
+    bool ruleSeen = false;
+    bool gameSeen = false;
+    try {
+        const auto version = cursor.bytes(8);
+        if (std::memcmp(version.data(), "BICQVER#", 8) != 0 && std::memcmp(version.data(), "BICXVER#", 8) != 0)
+            cursor.stop("no rules block of the later generation (\"BICQVER#\")");
+        const std::uint32_t headerRecords = cursor.u32("the rules header count");
+        for (std::uint32_t i = 0; i < headerRecords; ++i)
+            cursor.skip(cursor.u32("a rules header length"), 1, "the rules header");
+
+        while (!cursor.atEnd()) {
+            const std::size_t tableAt = cursor.offset();
+            const std::uint32_t tag = cursor.u32("a rules table tag");
+            ++rules.tableCount;
+            if (tag == makeTag("FLAV")) {
+                const std::uint32_t groups = cursor.u32("the FLAV group count");
+                for (std::uint32_t g = 0; g < groups; ++g) {
+                    const std::uint32_t flavours = cursor.u32("a FLAV flavour count");
+                    cursor.require(flavours, 4 + kFlavourNameSize + 4, "FLAV flavours");
+                    for (std::uint32_t f = 0; f < flavours; ++f) {
+                        cursor.skip(4 + kFlavourNameSize, 1, "a FLAV flavour");
+                        cursor.skip(cursor.u32("a FLAV list count"), 4, "a FLAV list");
+                    }
+                }
+                continue;
+            }
+            if (!isTagText(tag))
+                cursor.stopAt(tableAt, "no rules table tag");
+            const std::int32_t count = cursor.i32("a rules table count");
+            if (count < 0)
+                cursor.stopAt(tableAt, "a negative rules table count");
+            cursor.require(static_cast<std::uint64_t>(count), 4, "the records of a rules table");
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::uint32_t length = cursor.u32("a rules record length");
+                const std::size_t recordAt = cursor.offset();
+                const auto record = cursor.bytes(length);
+                if (tag == makeTag("RACE")) {
+                    rules.raceNames.push_back(raceName(record));
+                } else if (tag == makeTag("RULE") && !ruleSeen) {
+                    if (const auto word = le::read32(record, kRuleWordOffset)) {
+                        rules.ruleWord = static_cast<std::int32_t>(*word);
+                        ruleSeen = true;
+                    }
+                } else if (tag == makeTag("GAME") && !gameSeen) {
+                    gameSeen = true;
+                    readCalendar(record, recordAt, rules);
+                }
+            }
+            if (tag == makeTag("TECH"))
+                rules.techCount = count;
+            else if (tag == makeTag("BLDG"))
+                rules.bldgCount = count;
+            else if (tag == makeTag("PRTO"))
+                rules.prtoCount = count;
+            else if (tag == makeTag("GOOD"))
+                rules.goodCount = count;
+            else if (tag == makeTag("RACE"))
+                rules.hasRaceTable = true;
+        }
+    } catch (const WalkStopped& stopped) {
+        why = stopped.describe();
+        return std::nullopt;
+    }
+    return rules;
+}
+
+} // namespace marrow::later

@@ -1,0 +1,54 @@
+#pragma once
+// The rules block of a later-generation save ("BICQVER#") or a stand-alone rules file of
+// that generation ("BICXVER#"), walked table by table to its end:
+//
+//   0   8   "BICQVER#" / "BICXVER#"
+//   8   4   header record count (1), then each record as u32 length + bytes (720)
+//   ..      tables: tag, s32 count, count x (u32 length, record); FLAV instead holds
+//           u32 groups, per group u32 flavours, per flavour u32, 256 bytes, u32 n, n x u32
+//
+// Only what a save's layout and the form need is kept: four table counts, the RULE word,
+// the race names and the calendar of the GAME record. A block without a table leaves the
+// defaults of the game's own rules in place.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace marrow::later {
+
+// The game calendar: segments of turns, each with its own years per turn; after the
+// seventh segment a turn is one year.
+struct Calendar {
+    std::int32_t startYear = -4000;
+    std::array<std::int32_t, 7> turnsPerSegment{25, 25, 40, 50, 100, 100, 100};
+    std::array<std::int32_t, 7> yearsPerTurn{50, 40, 25, 20, 10, 5, 2};
+
+    [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
+};
+
+struct RulesBlock {
+    // Layout counts; the defaults hold when the block has no such table.
+    std::int32_t techCount = 83;
+    std::int32_t bldgCount = 83;
+    std::int32_t prtoCount = 141;
+    std::int32_t goodCount = 26;
+    std::int32_t ruleWord = 10;
+
+    bool hasRaceTable = false;
+    std::vector<std::string> raceNames;  // raw bytes as stored, record 0 first
+    Calendar calendar;
+    // Offset within the block of the GAME record's turn limit, when the record holds one.
+    std::optional<std::size_t> turnLimitOffset;
+    std::int32_t tableCount = 0;
+};
+
+// Walks block; nullopt with why set when the block is no rules block of the later
+// generation or its tables do not end exactly at its end.
+[[nodiscard]] std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, std::string& why);
+
+} // namespace marrow::later

@@ -1,0 +1,209 @@
+#include "LaterSave.h"
+
+#include "savefile/ByteOrder.h"
+#include "savefile/FileError.h"
+#include "savefile/ImageFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+#include <system_error>
+
+namespace marrow::later {
+
+namespace {
+
+const Calendar kDefaultCalendar{};
+
+bool hasRulesExtension(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".biq";
+}
+
+std::vector<std::filesystem::path> sortedEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+} // namespace
+
+std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFolder)
+{
+    for (const auto& folder : sortedEntries(installFolder)) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            continue;
+        for (const auto& file : sortedEntries(folder)) {
+            if (!hasRulesExtension(file) || !std::filesystem::is_regular_file(file, error))
+                continue;
+            try {
+                const FileImage image = readFileImage(file);
+                std::string why;
+                if (auto rules = walkRulesBlock(image.view(), why); rules && rules->hasRaceTable)
+                    return rules;
+            } catch (const FileError&) {
+                // An unreadable file does not qualify; the next one may.
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+LaterSave::LaterSave(std::vector<std::uint8_t> image, const InstallFolderFinder& finder)
+    : image_(std::move(image))
+    , layout_(walkSave(image_))
+{
+    if (layout_.rules && !layout_.rules->hasRaceTable && finder) {
+        if (const auto folder = finder())
+            layout_.defaultRules = findRulesFile(*folder);
+    }
+    if (const auto* names = raceNames())
+        nameEncoding_ = detectNameEncoding(*names);
+}
+
+const Calendar& LaterSave::calendar() const noexcept
+{
+    return layout_.rules ? layout_.rules->calendar : kDefaultCalendar;
+}
+
+std::optional<std::size_t> LaterSave::gameField(std::size_t offset) const noexcept
+{
+    if (!layout_.gameBody)
+        return std::nullopt;
+    return *layout_.gameBody + offset;
+}
+
+std::optional<std::size_t> LaterSave::leadField(std::int32_t slot, std::size_t offset) const noexcept
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= kSlotCount || !layout_.leadBodies[static_cast<std::size_t>(slot)])
+        return std::nullopt;
+    return *layout_.leadBodies[static_cast<std::size_t>(slot)] + offset;
+}
+
+std::uint32_t LaterSave::wordAt(std::optional<std::size_t> at) const noexcept
+{
+    // Every offset handed out lies inside a body the walk checked.
+    return at ? le::load32(image_.data() + *at) : 0;
+}
+
+void LaterSave::storeAt(std::size_t at, std::uint32_t value) noexcept
+{
+    le::store32(image_.data() + at, value);
+}
+
+std::int32_t LaterSave::currentTurn() const noexcept
+{
+    return static_cast<std::int32_t>(wordAt(gameField(game::kCurrentTurn)));
+}
+
+std::int32_t LaterSave::yearOfTurn(std::int32_t turn) const noexcept
+{
+    return calendar().yearOfTurn(turn);
+}
+
+std::int32_t LaterSave::endTurn() const noexcept
+{
+    return static_cast<std::int32_t>(wordAt(gameField(game::kEndTurn)));
+}
+
+bool LaterSave::setEndTurn(std::int32_t turn) noexcept
+{
+    const auto field = gameField(game::kEndTurn);
+    if (!field || turn < kMinimumEndTurn || turn > kMaximumEndTurn)
+        return false;
+    storeAt(*field, static_cast<std::uint32_t>(turn));
+    if (layout_.rules && layout_.rules->turnLimitOffset)
+        storeAt(layout_.rulesOffset + *layout_.rules->turnLimitOffset, static_cast<std::uint32_t>(turn));
+    return true;
+}
+
+std::uint32_t LaterSave::flags() const noexcept
+{
+    return wordAt(gameField(game::kFlags));
+}
+
+void LaterSave::setVictoryConditions(std::uint32_t conditions) noexcept
+{
+    if (const auto field = gameField(game::kFlags))
+        storeAt(*field, (flags() & ~kVictoryConditionBits) | (conditions & kVictoryConditionBits));
+}
+
+std::uint32_t LaterSave::seed() const noexcept
+{
+    return wordAt(gameField(game::kSeed));
+}
+
+void LaterSave::setSeed(std::uint32_t seed) noexcept
+{
+    if (const auto field = gameField(game::kSeed))
+        storeAt(*field, seed);
+}
+
+std::uint32_t LaterSave::inPlayMask() const noexcept
+{
+    return wordAt(gameField(game::kInPlayMask));
+}
+
+std::int32_t LaterSave::humanSlot() const noexcept
+{
+    const std::uint32_t mask = wordAt(gameField(game::kHumanMask));
+    for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(kSlotCount); ++slot)
+        if ((mask >> slot) & 1u)
+            return slot;
+    return -1;
+}
+
+bool LaterSave::hasLead(std::int32_t slot) const noexcept
+{
+    return leadField(slot, 0).has_value();
+}
+
+std::int32_t LaterSave::playerNumber(std::int32_t slot) const noexcept
+{
+    return static_cast<std::int32_t>(wordAt(leadField(slot, lead::kSlot)));
+}
+
+std::int32_t LaterSave::raceIndex(std::int32_t slot) const noexcept
+{
+    return hasLead(slot) ? static_cast<std::int32_t>(wordAt(leadField(slot, lead::kRace))) : -1;
+}
+
+bool LaterSave::inPlay(std::int32_t slot) const noexcept
+{
+    return slot >= 0 && slot < static_cast<std::int32_t>(kSlotCount) && ((inPlayMask() >> slot) & 1u) != 0;
+}
+
+std::int32_t LaterSave::treasury(std::int32_t slot) const noexcept
+{
+    return static_cast<std::int32_t>(wordAt(leadField(slot, lead::kTreasuryBase))
+                                     + wordAt(leadField(slot, lead::kTreasuryGold)));
+}
+
+bool LaterSave::setTreasury(std::int32_t slot, std::int32_t gold) noexcept
+{
+    const auto gold44 = leadField(slot, lead::kTreasuryGold);
+    if (!gold44)
+        return false;
+    storeAt(*gold44, static_cast<std::uint32_t>(gold) - wordAt(leadField(slot, lead::kTreasuryBase)));
+    return true;
+}
+
+const std::vector<std::string>* LaterSave::raceNames() const noexcept
+{
+    if (layout_.rules && layout_.rules->hasRaceTable)
+        return &layout_.rules->raceNames;
+    if (layout_.defaultRules)
+        return &layout_.defaultRules->raceNames;
+    return nullptr;
+}
+
+} // namespace marrow::later

@@ -1,0 +1,87 @@
+#pragma once
+// A later-generation save held as its file image. The image is kept whole and written
+// back as it is; an edit patches exactly the bytes of the fields it changes, so every
+// byte Marrow does not understand is carried through. A save whose walk did not reach
+// the end of the file is read-only: what could be read is shown, nothing is written.
+
+#include "LaterLayout.h"
+#include "rules/GameInstall.h"
+#include "rules/NameEncoding.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace marrow::later {
+
+class LaterSave {
+public:
+    static constexpr std::int32_t kMinimumEndTurn = 1;
+    static constexpr std::int32_t kMaximumEndTurn = 1000;
+    // Victory conditions that may be edited: bits 0-4. Other bits of the word change the
+    // size of HIST records or mark the rules version and are never touched.
+    static constexpr std::uint32_t kVictoryConditionBits = 0x1F;
+
+    // Walks image. finder locates the game's folder for race names when the save's rules
+    // block has none.
+    LaterSave(std::vector<std::uint8_t> image, const InstallFolderFinder& finder);
+
+    [[nodiscard]] std::span<const std::uint8_t> image() const noexcept { return image_; }
+    [[nodiscard]] const Layout& layout() const noexcept { return layout_; }
+    [[nodiscard]] bool readOnly() const noexcept { return !layout_.complete; }
+    [[nodiscard]] const std::string& stopReason() const noexcept { return layout_.stopReason; }
+
+    // --- GAME (0 where the walk did not reach it) --------------------------------------
+    [[nodiscard]] std::int32_t currentTurn() const noexcept;
+    [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
+    [[nodiscard]] std::int32_t startYear() const noexcept { return calendar().startYear; }
+    [[nodiscard]] std::int32_t endTurn() const noexcept;
+    // Also keeps the rules block's turn limit equal to it. false: outside 1..1000 or no GAME.
+    bool setEndTurn(std::int32_t turn) noexcept;
+    [[nodiscard]] std::uint32_t flags() const noexcept;
+    // Takes bits 0-4 from conditions; every other bit stays as it is.
+    void setVictoryConditions(std::uint32_t conditions) noexcept;
+    [[nodiscard]] std::uint32_t seed() const noexcept;
+    void setSeed(std::uint32_t seed) noexcept;
+    [[nodiscard]] std::uint32_t inPlayMask() const noexcept;
+    // The lowest slot of the human mask; -1 when it is empty.
+    [[nodiscard]] std::int32_t humanSlot() const noexcept;
+
+    // --- LEAD records -----------------------------------------------------------------
+    [[nodiscard]] bool hasLead(std::int32_t slot) const noexcept;
+    [[nodiscard]] std::int32_t playerNumber(std::int32_t slot) const noexcept;
+    [[nodiscard]] std::int32_t raceIndex(std::int32_t slot) const noexcept;  // -1: unused slot
+    [[nodiscard]] bool inPlay(std::int32_t slot) const noexcept;
+    // The gold: the sum of two words, wrapping at 32 bits.
+    [[nodiscard]] std::int32_t treasury(std::int32_t slot) const noexcept;
+    // Sets the second word so that the sum is gold; the first stays as it is.
+    bool setTreasury(std::int32_t slot, std::int32_t gold) noexcept;
+
+    // --- Rules ------------------------------------------------------------------------
+    // The rules block's counts (defaults where it has none); nullptr before the walk
+    // reached it.
+    [[nodiscard]] const RulesBlock* rules() const noexcept { return layout_.rules ? &*layout_.rules : nullptr; }
+    // Race names from the save's own rules, else from the game's rules file; nullptr
+    // when neither has them.
+    [[nodiscard]] const std::vector<std::string>* raceNames() const noexcept;
+    [[nodiscard]] NameEncoding raceNameEncoding() const noexcept { return nameEncoding_; }
+
+private:
+    [[nodiscard]] const Calendar& calendar() const noexcept;
+    [[nodiscard]] std::optional<std::size_t> gameField(std::size_t offset) const noexcept;
+    [[nodiscard]] std::optional<std::size_t> leadField(std::int32_t slot, std::size_t offset) const noexcept;
+    [[nodiscard]] std::uint32_t wordAt(std::optional<std::size_t> at) const noexcept;
+    void storeAt(std::size_t at, std::uint32_t value) noexcept;
+
+    std::vector<std::uint8_t> image_;
+    Layout layout_;
+    NameEncoding nameEncoding_ = NameEncoding::Windows1252;
+};
+
+// The first rules file of the later generation with a RACE table among the files of the
+// folder's immediate subfolders ("*.biq", in name order).
+[[nodiscard]] std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFolder);
+
+} // namespace marrow::later

@@ -1,0 +1,141 @@
+// The document's values for both generations: the early one reads them from its records,
+// the later one from its kept image.
+
+#include "CMarrowDoc.h"
+#include "records/CivRows.h"
+
+namespace marrow {
+
+namespace {
+
+constexpr std::int32_t kEarlyRetirementTurnMaximum = 2500;
+
+} // namespace
+
+std::string CMarrowDoc::ReadOnlyReason() const
+{
+    if (!IsReadOnly())
+        return {};
+    return "Marrow cannot save this file: it could not follow the save's layout to its end ("
+        + LaterFile->stopReason() + "). It is opened read-only.";
+}
+
+std::int32_t CMarrowDoc::GetCurrentYear() const
+{
+    return LaterFile ? LaterFile->yearOfTurn(LaterFile->currentTurn()) : Game.GetCurrentYear();
+}
+
+std::uint32_t CMarrowDoc::GetVictoryFlags() const
+{
+    return LaterFile ? LaterFile->flags() & later::LaterSave::kVictoryConditionBits : Game.GetVictoryFlags();
+}
+
+void CMarrowDoc::SetVictoryFlags(std::uint32_t flags)
+{
+    if (LaterFile)
+        LaterFile->setVictoryConditions(flags);
+    else
+        Game.SetVictoryFlags(flags);
+}
+
+void CMarrowDoc::SetMulti(bool on)
+{
+    // The later generation has no such flag.
+    if (!LaterFile)
+        Game.SetMulti(on);
+}
+
+void CMarrowDoc::SetRandomSeed(std::uint32_t seed)
+{
+    if (LaterFile)
+        LaterFile->setSeed(seed);
+    else
+        Game.SetRandomSeed(seed);
+}
+
+CMarrowDoc::TurnRange CMarrowDoc::RetirementTurnRange() const noexcept
+{
+    if (LaterFile)
+        return {later::LaterSave::kMinimumEndTurn, later::LaterSave::kMaximumEndTurn};
+    return {0, kEarlyRetirementTurnMaximum};
+}
+
+std::int32_t CMarrowDoc::GetRetirementYear() const
+{
+    return LaterFile ? LaterFile->yearOfTurn(LaterFile->endTurn()) : RetirementYear;
+}
+
+std::int32_t CMarrowDoc::GetRetirementTurn() const
+{
+    return LaterFile ? LaterFile->endTurn() : YearToTurn(RetirementYear);
+}
+
+bool CMarrowDoc::SetRetirementTurn(std::int32_t turn)
+{
+    const TurnRange range = RetirementTurnRange();
+    if (turn < range.minimum || turn > range.maximum)
+        return false;
+    if (LaterFile)
+        return LaterFile->setEndTurn(turn);
+    RetirementYear = TurnToYear(turn);
+    return true;
+}
+
+bool CMarrowDoc::HasCivilisation(std::int32_t slot) const noexcept
+{
+    return LaterFile ? LaterFile->raceIndex(slot) >= 0 : LeadInSlot(slot) != nullptr;
+}
+
+bool CMarrowDoc::SetGold(std::int32_t slot, std::int32_t gold)
+{
+    if (!HasCivilisation(slot))
+        return false;
+    if (LaterFile)
+        return LaterFile->setTreasury(slot, gold);
+    LeadInSlot(slot)->SetTreasury(gold);
+    return true;
+}
+
+std::int32_t CMarrowDoc::fillLaterCivRows(std::vector<CVCI>& rows) const
+{
+    rows.clear();
+    const std::vector<std::string>* names = LaterFile->raceNames();
+    const std::int32_t human = LaterFile->humanSlot();
+    std::int32_t count = 0;
+    for (std::int32_t slot = 0; slot < kLeadSlotCount; ++slot) {
+        const std::int32_t race = LaterFile->raceIndex(slot);
+        if (race < 0 || !LaterFile->inPlay(slot))
+            continue;
+        CVCI row;
+        row.Slot = slot;
+        row.PlayerNumber = LaterFile->playerNumber(slot);
+        row.RaceIndex = race;
+        // The full name as stored: where a character ends depends on the code page.
+        if (names != nullptr && static_cast<std::size_t>(race) < names->size())
+            row.Name = (*names)[static_cast<std::size_t>(race)];
+        else
+            row.Name = "Civilisation " + std::to_string(slot);
+        row.IsPlayer = slot == human;
+        row.Gold = LaterFile->treasury(slot);
+        // Row 0 (the barbarians) is not listed in the form, as in the early generation.
+        row.ListIndex = count - 1;
+        rows.push_back(std::move(row));
+        ++count;
+    }
+    return count;
+}
+
+void CMarrowDoc::applyLaterCivRows(const std::vector<CVCI>& rows)
+{
+    // Only the gold: the player choice is not offered for this generation.
+    for (std::size_t k = 1; k < rows.size(); ++k)
+        if (LaterFile->treasury(rows[k].Slot) != rows[k].Gold)
+            (void)LaterFile->setTreasury(rows[k].Slot, rows[k].Gold);
+}
+
+NameEncoding CMarrowDoc::RaceNameEncoding() const noexcept
+{
+    return LaterFile ? LaterFile->raceNameEncoding() : NameEncoding::Windows1252;
+}
+
+} // namespace marrow

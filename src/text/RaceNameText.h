@@ -1,0 +1,17 @@
+#pragma once
+// Race names as the game stores them (bytes of a Windows code page) turned into text.
+
+#include "rules/NameEncoding.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace marrow {
+
+inline constexpr qsizetype kMaxRaceNameCharacters = 39;
+
+// Decodes a stored name and keeps at most 39 characters, never cutting one in half.
+[[nodiscard]] QString raceNameText(std::string_view stored, NameEncoding encoding);
+
+} // namespace marrow
