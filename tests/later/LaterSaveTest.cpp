@@ -84,6 +84,11 @@ std::vector<WalkCase> walkCases()
     return cases;
 }
 
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LaterWalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(LaterWalkTest, WalksToTheEndShowsTheGameAndSavesTheSameBytes)

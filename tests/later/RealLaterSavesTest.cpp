@@ -35,6 +35,11 @@ struct RealSave {
     const char* slot1Name;  // as stored; nullptr: no names in the file
 };
 
+void PrintTo(const RealSave& save, std::ostream* out)
+{
+    *out << save.file;
+}
+
 const std::vector<RealSave>& realSaves()
 {
     static const std::vector<RealSave> saves = {

@@ -57,7 +57,7 @@ struct LaterSavePlan {
     std::int32_t width = 4;
     std::int32_t height = 2;
     // Slots 0.. in order; the remaining of the 32 are unused.
-    std::vector<LaterLeadPlan> leads = {{0, -1000, 1010}, {1, -12340, 12350 + 75}, {2, 0, 300}, {3, 5, 5}};
+    std::vector<LaterLeadPlan> leads = {{0, -1000, 1010}, {1, -12340, 12340 + 75}, {2, 0, 300}, {3, 5, 5}};
     std::uint32_t units = 2;
     std::uint32_t cities = 1;
     std::uint32_t cityVersion = 4;
