@@ -138,7 +138,8 @@ public:
     [[nodiscard]] int LeadCount() const;
 
 private:
-    void readPalvPrefix(Image image, std::size_t cursor);
+    // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.
+    [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
     std::function<void(bool)> modifiedCallback_;
