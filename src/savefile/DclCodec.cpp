@@ -56,6 +56,7 @@ struct ExplodeState {
     // reading is where its stream ends.
     Source input;
     bool firstRead = true;
+    bool exhausted = false;  // a read found no input left
     std::vector<std::uint8_t> output;
     std::size_t maxOutput = 0;
     bool tooLarge = false;
@@ -67,7 +68,9 @@ unsigned int explodeRead(char* buffer, unsigned int* size, void* param)
     auto& state = *static_cast<ExplodeState*>(param);
     const unsigned int wanted = state.firstRead ? kShortestStreamLibstormReads : 1;
     state.firstRead = false;
-    return readSource(state.input, buffer, std::min(*size, wanted));
+    const unsigned int count = readSource(state.input, buffer, std::min(*size, wanted));
+    state.exhausted = state.exhausted || count == 0;
+    return count;
 }
 
 void explodeWrite(char* buffer, unsigned int* size, void* param)
@@ -162,8 +165,10 @@ std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t
         std::rethrow_exception(state.error);
     if (result != kNoError || state.tooLarge)
         return std::nullopt;
+    // The coder keeps one byte read ahead of what it decoded; at the end of the input
+    // that read finds nothing.
     if (streamSize != nullptr)
-        *streamSize = std::min(state.input.position, given);
+        *streamSize = std::min(state.exhausted ? state.input.position : state.input.position - 1, given);
     return std::move(state.output);
 }
 
