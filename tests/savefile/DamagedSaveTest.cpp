@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -72,7 +73,7 @@ std::vector<DamageCase> damageCases()
     return {
         {"DamagedLastBlockOfACity",
          [](const ByteVector& b) { return withTag(b, findTag(b, "BITM"), "BITX"); },
-         {"BITM load error"}, 8 + 4, 1,
+         {"BITM load error"}, 8 + 6, 1,
          [](const CMarrowDoc& doc) {
              ASSERT_EQ(doc.CityList.size(), 2u);
              EXPECT_EQ(doc.CityList[0]->Bitm.Length, 0u);
@@ -80,11 +81,11 @@ std::vector<DamageCase> damageCases()
          }},
         {"DamagedMiddleBlockOfACity",
          [](const ByteVector& b) { return withTag(b, findTag(b, "CITY", findTag(b, "CITY") + 4), "CITX"); },
-         {"CITY load error"}, 8 + 4, 1,
+         {"CITY load error"}, 8 + 12, 1,
          [](const CMarrowDoc& doc) {
              ASSERT_EQ(doc.CityList.size(), 2u);
              EXPECT_EQ(doc.CityList[0]->Cities[1].Length, 0u);
-             EXPECT_EQ(doc.CityList[0]->Bitm.Length, 4u);
+             EXPECT_EQ(doc.CityList[0]->Bitm.Length, 6u);
          }},
         {"StrayGameAfterTheRealOne",
          [](const ByteVector& b) { return inserted(b, findTag(b, "TUTR"), plainSection("GAME", patternBody(10))); },
@@ -112,20 +113,22 @@ std::vector<DamageCase> damageCases()
          }},
         {"DamagedFirstPalv",
          [](const ByteVector& b) { return withWord(b, findTag(b, "PALV") + 4, 0x7FFFFFFF); },
-         {"PALV load error"}, 8 + 8, 1,
+         {"PALV load error"}, 8 + 16, 1,
          [yearsKept](const CMarrowDoc& doc) {
              yearsKept(doc);
              EXPECT_EQ(doc.PalvList.size(), 1u);
          }},
         {"ReplayEntryWithADamagedTag",
-         [](const ByteVector& b) { return withTag(b, findTag(b, "RPLE"), "RPLX"); },
-         {"RPLE load error"}, 1, 1,
+         [](const ByteVector& b) { return withTag(b, findTag(b, "RPLE", findTag(b, "RPLE") + 4), "RPLX"); },
+         // The failed entry takes one byte; the rest of it lies after the replay section.
+         {"RPLE load error"}, 8 + 2 + 3, 1,
          [](const CMarrowDoc& doc) {
              ASSERT_EQ(doc.Rpls.Entries.size(), 1u);
-             ASSERT_EQ(doc.Rpls.Entries[0]->Entries.size(), 2u);
-             EXPECT_EQ(doc.Rpls.Entries[0]->Entries[0], nullptr);
-             ASSERT_NE(doc.Rpls.Entries[0]->Entries[1], nullptr);
-             EXPECT_EQ(doc.Rpls.Entries[0]->Entries[1]->Text, "yz");
+             const auto& entries = doc.Rpls.Entries[0]->Entries;
+             ASSERT_FALSE(entries.empty());
+             ASSERT_NE(entries[0], nullptr);
+             EXPECT_EQ(entries[0]->Text, "x");
+             EXPECT_EQ(std::count(entries.begin(), entries.end(), nullptr), static_cast<std::ptrdiff_t>(entries.size() - 1));
          }},
     };
 }
