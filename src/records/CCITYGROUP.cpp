@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace marrow {
 
@@ -173,23 +174,46 @@ void CBINF::SetEntryPlayer(std::int32_t index, std::int32_t value)
 
 // --- The city --------------------------------------------------------------------------
 
+namespace {
+
+// Passes on the first message only: once one block of a city is damaged, the blocks
+// after it fail because of it, and saying so again would misname the fault.
+class FirstMessageOnly final : public MessageSink {
+public:
+    explicit FirstMessageOnly(MessageSink& sink) noexcept : sink_(sink) {}
+    void report(std::string_view message) override
+    {
+        if (!reported_)
+            sink_.report(message);
+        reported_ = true;
+    }
+
+private:
+    MessageSink& sink_;
+    bool reported_ = false;
+};
+
+// Bytes a damaged block at position at is taken to fill: its whole frame when tag,
+// length and body lie inside the image, so that the city's next block is looked for
+// where it stands; otherwise one byte (none at the image's end).
+std::size_t damagedExtent(Image image, std::size_t at)
+{
+    if (at >= image.size())
+        return 0;
+    const std::size_t remaining = image.size() - at;
+    if (remaining >= kFrameSize) {
+        const std::size_t length = le::load32(image.data() + at + 4);
+        if (length <= remaining - kFrameSize)
+            return kFrameSize + length;
+    }
+    return 1;
+}
+
+} // namespace
+
 std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
 {
     Clear();
-    std::size_t consumed = 0;
-    int failed = 0;
-    const auto add = [&](std::int32_t result, bool ok) {
-        if (!ok)
-            ++failed;
-        if (result > 0)
-            consumed += static_cast<std::size_t>(result);
-    };
-    // A plain block succeeds with at least its 8-byte frame; failures give 0 or 1.
-    const auto loadBlock = [&](CSectionRecord& block) {
-        const std::int32_t result = block.Load(image, at + consumed, sink);
-        add(result, result >= static_cast<std::int32_t>(kFrameSize));
-    };
-
     // Without the owner byte the group is not a city: nothing is kept.
     const std::int32_t first = Cities[0].Load(image, at, sink);
     if (first < static_cast<std::int32_t>(kFrameSize) || Cities[0].Data.size() <= kOwnerOffset) {
@@ -199,50 +223,73 @@ std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
         failedParts_ = 1;
         return 0;
     }
-    add(first, true);
+
+    FirstMessageOnly once(sink);
+    std::size_t consumed = static_cast<std::size_t>(first);
+    std::size_t kept = consumed;
+    int failed = 0;
+    // A loaded sub-record is kept with the bytes it took; a damaged one is kept empty,
+    // and the city goes on after the bytes it filled.
+    const auto loadPart = [&](auto& record, auto&& loaded) {
+        const std::size_t position = at + consumed;
+        const std::int32_t result = record.Load(image, position, once);
+        if (loaded(result)) {
+            consumed += static_cast<std::size_t>(result);
+            kept += static_cast<std::size_t>(result);
+            return true;
+        }
+        record.Clear();
+        ++failed;
+        consumed += damagedExtent(image, position);
+        return false;
+    };
+    // A plain block succeeds with at least its 8-byte frame; failures give 0 or 1.
+    const auto loadBlock = [&](CSectionRecord& block) {
+        return loadPart(block, [](std::int32_t result) { return result >= static_cast<std::int32_t>(kFrameSize); });
+    };
+
     for (std::size_t i = 1; i < Cities.size(); ++i)
         loadBlock(Cities[i]);
 
-    const std::int32_t popd = Popd.Load(image, at + consumed, sink);
-    add(popd, !Popd.Words.empty());
+    // A damaged POPD stands in as one with no citizens, and a damaged BINF as one with
+    // no entries: both are written so that they read back as they are held.
+    if (!loadPart(Popd, [&](std::int32_t result) { return result > 0 && !Popd.Words.empty(); })) {
+        Popd.Length = 8;
+        Popd.Words = {0, 0};
+    }
 
     const std::int32_t citizens = Popd.GetCitizenCount();
     if (citizens > 0) {
         // Each citizen block takes at least its frame: a count that cannot fit is refused
-        // before anything is made for it.
+        // before anything is made for it, and the city goes on without citizens. The
+        // count is set to the citizens written, so that the saved city reads back so.
         ByteReader reader(image, at + consumed);
         if (!reader.fits(static_cast<std::size_t>(citizens), kFrameSize)) {
-            sink.report("CTZN load error");
-            Clear();
-            failedParts_ = failed + 1;
-            return 0;
-        }
-        CitizenCount = citizens;
-        Citizens.reserve(static_cast<std::size_t>(citizens));
-        for (std::int32_t i = 0; i < citizens; ++i) {
-            auto citizen = std::make_unique<CCTZN>();
-            loadBlock(*citizen);
-            Citizens.push_back(std::move(citizen));
+            once.report("CTZN load error");
+            ++failed;
+            Popd.Words[1] = 0;
+        } else {
+            CitizenCount = citizens;
+            Citizens.reserve(static_cast<std::size_t>(citizens));
+            for (std::int32_t i = 0; i < citizens; ++i) {
+                auto citizen = std::make_unique<CCTZN>();
+                loadBlock(*citizen);
+                Citizens.push_back(std::move(citizen));
+            }
         }
     } else {
         CitizenCount = citizens;
     }
 
-    const std::int32_t binf = Binf.Load(image, at + consumed, sink);
-    add(binf, !Binf.Words.empty());
+    if (!loadPart(Binf, [&](std::int32_t result) { return result > 0 && !Binf.Words.empty(); })) {
+        Binf.Length = 4;
+        Binf.Words = {0};
+    }
     loadBlock(Bitm);
 
-    // A city with a damaged block cannot be written back in a form that reads the same
-    // way again (each save would lose more of it), so it is not kept at all. Failed
-    // sub-records count a byte each, which at the very end of the image can also add up
-    // to more than it holds.
-    if (failed > 0 || consumed > image.size() - std::min(at, image.size()) || consumed > kMaxResult) {
-        Clear();
-        failedParts_ = failed;
-        return 0;
-    }
     failedParts_ = failed;
-    return static_cast<std::int32_t>(consumed);
+    lostBytes_ = consumed - kept;
+    return static_cast<std::int32_t>(std::min(consumed, kMaxResult));
 }
 
 void CCITYGROUP::Save(Output& out) const
@@ -273,6 +320,7 @@ void CCITYGROUP::Clear()
     for (auto& city : Cities)
         city.Clear();
     failedParts_ = 0;
+    lostBytes_ = 0;
 }
 
 std::int32_t CCITYGROUP::GetOwner() const

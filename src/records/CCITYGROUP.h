@@ -63,22 +63,26 @@ public:
     CBINF Binf;
     CBITM Bitm;
 
-    // The bytes the sub-records consumed. 0 with nothing kept when the first CITY block
-    // is missing or too short for the owner byte ("CITY load error"), or when the
-    // citizen count cannot fit in the image ("CTZN load error"), or when the results of
-    // failed sub-records add up to more than the image holds; other sub-record failures
-    // add what they returned and the group goes on.
+    // The bytes of the run. 0 with nothing kept when the first CITY block is missing or
+    // too short for the owner byte ("CITY load error"). Any later damaged block reports
+    // its own message (only the first damaged block reports), is kept empty (a POPD with
+    // no citizens, a BINF with no entries) and is taken to fill its frame when that lies
+    // inside the image, one byte otherwise; the city goes on after it. A citizen count
+    // that cannot fit reports "CTZN load error" and the city has no citizens.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
     void Save(Output& out) const;
     void Clear();
     // Sub-records that failed during the last Load.
     [[nodiscard]] int failedParts() const noexcept { return failedParts_; }
+    // Bytes of the run that damaged sub-records filled: they are not written back.
+    [[nodiscard]] std::size_t lostBytes() const noexcept { return lostBytes_; }
 
     [[nodiscard]] std::int32_t GetOwner() const;  // -1 when the first block is too short
     void SetOwner(std::int32_t oldOwner, std::int32_t newOwner);
 
 private:
     int failedParts_ = 0;
+    std::size_t lostBytes_ = 0;
 };
 
 } // namespace marrow

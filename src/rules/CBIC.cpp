@@ -126,12 +126,17 @@ std::int32_t CBIC::Parse(std::span<const std::uint8_t> block, MessageSink& sink)
 
         // A table whose count, or one of whose records, runs past the block's end stops
         // the scan there. The records read until then stand and the table's count becomes
-        // their number, so that no count claims more records than the block holds.
+        // their number, so that no count claims more records than the block holds. The
+        // block is damaged: what the rules size from it may be wrong, so it is reported.
+        const auto runsPast = [&](std::size_t at) {
+            sink.report(kLoadError);
+            return reached(at);
+        };
         std::size_t countAt = p + 4;
         if (table == CULT)
             countAt += 8;
         if (countAt > end || end - countAt < 4)
-            return reached(p);
+            return runsPast(p);
         const auto count = static_cast<std::int32_t>(le::load32(data + countAt));
         p = countAt + 4;
         TableCounts[table] = count;
@@ -140,14 +145,16 @@ std::int32_t CBIC::Parse(std::span<const std::uint8_t> block, MessageSink& sink)
             const std::size_t length = end - p >= 4 ? le::load32(data + p) : 0;
             if (end - p < 4 || length > end - p - 4) {
                 TableCounts[table] = i;
-                return reached(p);
+                return runsPast(p);
             }
             const auto record = block.subspan(p + 4, length);
+            const std::size_t recordAt = p + 4;
             p += 4 + length;
 
             if (table == RULE) {
-                // A RULE record too short to hold the word leaves the word as it was.
-                if (const auto word = le::read32(record, kRuleWordOffset))
+                // The word is read at its place even in a record too short to hold it, as
+                // long as it lies inside the block; otherwise the word stays as it was.
+                if (const auto word = le::read32(block, recordAt + kRuleWordOffset))
                     RuleWord = static_cast<std::int32_t>(*word);
             } else if (table == RACE) {
                 RaceNames.push_back(raceName(record));

@@ -45,7 +45,9 @@ std::int32_t CBIC_::Load(Image image, std::size_t at, MessageSink& sink, const I
 
     // A header-only block: the game's default rules file stands in for the tables.
     if (!FindDefaultRulesPath(finder)) {
-        sink.report("Error initializing external .BIC");
+        // The default lookup says where it looked; a finder given by the caller speaks for itself.
+        const std::string message = "Error initializing external .BIC";
+        sink.report(finder ? message : message + "\n" + describeGameInstallLookup());
         return consumed;
     }
     FileImage file;

@@ -46,6 +46,18 @@ int hexValue(char c)
     return -1;
 }
 
+// Reads up to four hex digits at text[at]; returns how many there were.
+std::size_t hexDigits(std::string_view text, std::size_t at, std::uint32_t& code)
+{
+    code = 0;
+    std::size_t digits = 0;
+    while (digits < 4 && at + digits < text.size() && hexValue(text[at + digits]) >= 0) {
+        code = code * 16 + static_cast<std::uint32_t>(hexValue(text[at + digits]));
+        ++digits;
+    }
+    return digits;
+}
+
 void appendUtf8(std::string& out, std::uint32_t code)
 {
     if (code < 0x80) {
@@ -53,11 +65,68 @@ void appendUtf8(std::string& out, std::uint32_t code)
     } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | (code >> 6));
         out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
+    } else if (code < 0x10000) {
         out += static_cast<char>(0xE0 | (code >> 12));
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+// The text of a hex value's bytes ("43,00,3a,00"). The string types (1, 2 and 7) hold
+// UTF-16LE, which is decoded; any other type's bytes are taken as they are. The text
+// ends at its first NUL. nullopt when the list is malformed.
+std::optional<std::string> hexValueText(std::string_view list, bool utf16)
+{
+    std::vector<std::uint8_t> bytes;
+    std::size_t i = 0;
+    while (i < list.size()) {
+        if (list[i] == ',' || list[i] == ' ' || list[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= list.size() || hexValue(list[i]) < 0 || hexValue(list[i + 1]) < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(hexValue(list[i]) * 16 + hexValue(list[i + 1])));
+        i += 2;
+        // Past the registry's buffer the rest cannot matter but for being too long.
+        if (bytes.size() > 4 * kInstallPathBufferSize)
+            break;
+    }
+    std::string text;
+    if (!utf16) {
+        for (const std::uint8_t b : bytes) {
+            if (b == 0)
+                break;
+            text += static_cast<char>(b);
+        }
+        return text;
+    }
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        std::uint32_t code = bytes[at] | (std::uint32_t(bytes[at + 1]) << 8);
+        if (code == 0)
+            break;
+        if (code >= 0xD800 && code <= 0xDBFF && at + 3 < bytes.size()) {
+            const std::uint32_t low = bytes[at + 2] | (std::uint32_t(bytes[at + 3]) << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        appendUtf8(text, code);
+    }
+    return text;
+}
+
+// Characters of UTF-8 text, counting each sequence once.
+std::size_t characterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 // Decodes the escaped text of a system.reg string that starts at text[0] (just after
@@ -99,16 +168,24 @@ std::optional<Decoded> decodeQuoted(std::string_view text, std::size_t maxChars)
         i += 2;
         if (escaped == 'x') {
             std::uint32_t code = 0;
-            int digits = 0;
-            while (digits < 4 && i < text.size() && hexValue(text[i]) >= 0) {
-                code = code * 16 + static_cast<std::uint32_t>(hexValue(text[i]));
-                ++digits;
-                ++i;
+            const std::size_t digits = hexDigits(text, i, code);
+            i += digits;
+            // A high surrogate followed by an escaped low one is one character.
+            std::uint32_t low = 0;
+            if (code >= 0xD800 && code <= 0xDBFF && text.substr(i).starts_with("\\x")) {
+                const std::size_t lowDigits = hexDigits(text, i + 2, low);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2 + lowDigits;
+                }
             }
             if (digits == 0)
                 d.text += 'x';
             else
                 appendUtf8(d.text, code);
+        } else if (escaped == '0') {
+            // Wine writes a NUL inside a value this way; the text ends there.
+            d.text += '\0';
         } else {
             d.text += escaped;
         }
@@ -153,12 +230,31 @@ ValueLine installPathOfLine(std::string_view line, std::string& value)
     if (rest.empty() || rest.front() != '=')
         return ValueLine::Other;
     rest.remove_prefix(1);
-    constexpr std::string_view kExpandString = "str(2):";
-    if (rest.starts_with(kExpandString))
-        rest.remove_prefix(kExpandString.size());
+    const std::size_t maxChars = kInstallPathBufferSize - 1;  // and its terminating zero
+    // The value's type is ignored, as the game's lookup ignores it: "str(n):" and
+    // "hex(n):" values are read as text too.
+    if (rest.starts_with("hex")) {
+        const std::size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            return ValueLine::Other;
+        const std::string_view type = rest.substr(0, colon);
+        const bool utf16 = type == "hex(1)" || type == "hex(2)" || type == "hex(7)";
+        const auto text = hexValueText(rest.substr(colon + 1), utf16);
+        if (!text)
+            return ValueLine::Other;
+        if (characterCount(*text) > maxChars)
+            return ValueLine::TooLong;
+        value = *text;
+        return ValueLine::Found;
+    }
+    if (rest.starts_with("str(")) {
+        const std::size_t colon = rest.find("):");
+        if (colon == std::string_view::npos)
+            return ValueLine::Other;
+        rest.remove_prefix(colon + 2);
+    }
     if (rest.empty() || rest.front() != '"')
         return ValueLine::Other;
-    const std::size_t maxChars = kInstallPathBufferSize - 1;  // and its terminating zero
     const auto decoded = decodeQuoted(rest.substr(1), maxChars);
     if (!decoded)
         return ValueLine::Other;
@@ -200,48 +296,106 @@ std::optional<std::string> readSmallFile(const fs::path& path)
     return text;
 }
 
-// The game's folder as the registry of one Wine prefix records it, when it exists.
+// The game's folder as the registry of one Wine prefix records it, when it exists. The
+// direct key is tried first, then the 32-bit view: a 32-bit game installed on a 64-bit
+// prefix is recorded in the latter, and a stale direct key must not hide it.
 std::optional<fs::path> installFolderInWinePrefix(const fs::path& prefix)
 {
     const auto text = readSmallFile(prefix / "system.reg");
     if (!text)
         return std::nullopt;
-    const auto windowsPath = readInstallPathFromSystemReg(*text);
-    if (!windowsPath)
-        return std::nullopt;
-    auto folder = mapWindowsPath(prefix, *windowsPath);
-    if (!folder || !isDirectory(*folder))
-        return std::nullopt;
-    return folder;
+    for (const std::string& windowsPath : readInstallPathsFromSystemReg(*text)) {
+        auto folder = mapWindowsPath(prefix, windowsPath);
+        if (folder && isDirectory(*folder))
+            return folder;
+    }
+    return std::nullopt;
 }
 
-// The Wine prefixes of Steam's compatibility layer, each once, in a stable order.
+// Where Steam keeps itself: the native installation (two names for it) and the Flatpak one.
+std::vector<fs::path> steamRoots(const fs::path& home)
+{
+    return {home / ".steam" / "steam", home / ".local" / "share" / "Steam",
+            home / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam"};
+}
+
+// The library folders that Steam's libraryfolders.vdf lists: a "path" value in each
+// numbered entry, or, in the older form, the numbered value itself.
+std::vector<fs::path> steamLibraries(const fs::path& steamRoot)
+{
+    std::vector<fs::path> libraries{steamRoot};
+    const auto text = readSmallFile(steamRoot / "steamapps" / "libraryfolders.vdf");
+    if (!text)
+        return libraries;
+    std::vector<std::string> tokens;  // quoted strings; "{" and "}" as themselves
+    for (std::size_t i = 0; i < text->size(); ++i) {
+        const char c = (*text)[i];
+        if (c == '{' || c == '}') {
+            tokens.emplace_back(1, c);
+        } else if (c == '"') {
+            std::string token;
+            for (++i; i < text->size() && (*text)[i] != '"'; ++i) {
+                if ((*text)[i] == '\\' && i + 1 < text->size())
+                    ++i;
+                token += (*text)[i];
+            }
+            tokens.push_back(std::move(token));
+        }
+    }
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const std::string& key = tokens[i];
+        const std::string& value = tokens[i + 1];
+        const bool numbered = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if ((equalsIgnoringCase(key, "path") || numbered) && !value.empty() && value != "{" && value != "}") {
+            libraries.emplace_back(value);
+            ++i;
+        }
+    }
+    return libraries;
+}
+
+// The Wine prefixes of Steam's compatibility layer in every library, each once, in a
+// stable order.
 std::vector<fs::path> steamWinePrefixes(const fs::path& home)
 {
     std::vector<fs::path> prefixes;
+    std::set<fs::path> seenLibraries;
     std::set<fs::path> seen;
-    for (const fs::path& steamApps : {home / ".steam" / "steam" / "steamapps",
-                                     home / ".local" / "share" / "Steam" / "steamapps"}) {
-        std::error_code ec;
-        fs::directory_iterator it(steamApps / "compatdata", ec);
-        if (ec)
-            continue;
-        std::vector<fs::path> found;
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec)
-                break;
-            const fs::path prefix = it->path() / "pfx";
-            if (!isDirectory(prefix))
+    for (const fs::path& root : steamRoots(home)) {
+        for (const fs::path& library : steamLibraries(root)) {
+            std::error_code ec;
+            const fs::path canonicalLibrary = fs::canonical(library, ec);
+            if (ec || !seenLibraries.insert(canonicalLibrary).second)
                 continue;
-            std::error_code canonicalError;
-            const fs::path canonical = fs::canonical(prefix, canonicalError);
-            if (!canonicalError && seen.insert(canonical).second)
-                found.push_back(prefix);
+            fs::directory_iterator it(library / "steamapps" / "compatdata", ec);
+            if (ec)
+                continue;
+            std::vector<fs::path> found;
+            for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+                if (ec)
+                    break;
+                const fs::path prefix = it->path() / "pfx";
+                if (!isDirectory(prefix))
+                    continue;
+                std::error_code canonicalError;
+                const fs::path canonical = fs::canonical(prefix, canonicalError);
+                if (!canonicalError && seen.insert(canonical).second)
+                    found.push_back(prefix);
+            }
+            std::sort(found.begin(), found.end());
+            prefixes.insert(prefixes.end(), found.begin(), found.end());
         }
-        std::sort(found.begin(), found.end());
-        prefixes.insert(prefixes.end(), found.begin(), found.end());
     }
     return prefixes;
+}
+
+std::optional<fs::path> defaultWinePrefix()
+{
+    if (const auto prefix = environment("WINEPREFIX"))
+        return fs::path(*prefix);
+    if (const auto home = environment("HOME"))
+        return fs::path(*home) / ".wine";
+    return std::nullopt;
 }
 
 #ifdef _WIN32
@@ -270,7 +424,7 @@ std::optional<fs::path> installFolderFromRegistry()
 
 } // namespace
 
-std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemRegText)
+std::vector<std::string> readInstallPathsFromSystemReg(std::string_view systemRegText)
 {
     const std::string directKey(kGameRegistryKey);
     const std::string wowKey = std::string(kWow64KeyPrefix) + std::string(kGameRegistryKey.substr(std::string_view("Software\\").size()));
@@ -281,7 +435,7 @@ std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemR
     std::optional<std::string> wow64;
 
     std::size_t start = 0;
-    while (start < systemRegText.size()) {
+    const auto nextLine = [&] {
         std::size_t stop = systemRegText.find('\n', start);
         if (stop == std::string_view::npos)
             stop = systemRegText.size();
@@ -289,6 +443,11 @@ std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemR
         start = stop + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        return line;
+    };
+    std::string joined;
+    while (start < systemRegText.size()) {
+        std::string_view line = nextLine();
 
         if (const auto key = keyOfLine(line)) {
             section = equalsIgnoringCase(*key, directKey) ? Section::Direct
@@ -301,13 +460,37 @@ std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemR
         auto& slot = section == Section::Direct ? direct : wow64;
         if (slot)
             continue;  // the first Install_Path of a key stands
+        // A hex value goes on over lines that end with a backslash.
+        if (line.ends_with('\\') && line.find("=hex") != std::string_view::npos) {
+            joined.assign(line.substr(0, line.size() - 1));
+            while (start < systemRegText.size() && joined.size() < 16 * kInstallPathBufferSize) {
+                std::string_view more = nextLine();
+                more.remove_prefix(std::min(more.find_first_not_of(" \t"), more.size()));
+                const bool goesOn = more.ends_with('\\');
+                joined.append(goesOn ? more.substr(0, more.size() - 1) : more);
+                if (!goesOn)
+                    break;
+            }
+            line = joined;
+        }
         std::string value;
         if (installPathOfLine(line, value) == ValueLine::Found)
             slot = std::move(value);
     }
+    std::vector<std::string> paths;
     if (direct)
-        return direct;
-    return wow64;
+        paths.push_back(std::move(*direct));
+    if (wow64)
+        paths.push_back(std::move(*wow64));
+    return paths;
+}
+
+std::optional<std::string> readInstallPathFromSystemReg(std::string_view systemRegText)
+{
+    auto paths = readInstallPathsFromSystemReg(systemRegText);
+    if (paths.empty())
+        return std::nullopt;
+    return std::move(paths.front());
 }
 
 std::optional<fs::path> findEntryIgnoringCase(const fs::path& dir, std::string_view name)
@@ -373,12 +556,7 @@ std::optional<fs::path> findGameInstallFolder()
         return fs::path(*dir);
 
     const auto home = environment("HOME");
-    std::optional<fs::path> winePrefix;
-    if (const auto prefix = environment("WINEPREFIX"))
-        winePrefix = fs::path(*prefix);
-    else if (home)
-        winePrefix = fs::path(*home) / ".wine";
-    if (winePrefix) {
+    if (const auto winePrefix = defaultWinePrefix()) {
         if (auto folder = installFolderInWinePrefix(*winePrefix))
             return folder;
     }
@@ -396,6 +574,25 @@ std::optional<fs::path> findGameInstallFolder()
         return folder;
 #endif
     return std::nullopt;
+}
+
+std::string describeGameInstallLookup()
+{
+    std::string text = "Marrow looked for the game's folder in: MARROW_GAME_DIR";
+    text += environment("MARROW_GAME_DIR") ? " (not a folder)" : " (not set)";
+    if (const auto prefix = defaultWinePrefix())
+        text += "; the Wine registry " + (*prefix / "system.reg").string();
+    if (const auto home = environment("HOME")) {
+        text += "; the Wine prefixes of Steam's libraries under";
+        const auto roots = steamRoots(fs::path(*home));
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            text += (i == 0 ? " " : ", ") + roots[i].string();
+    }
+#ifdef _WIN32
+    text += "; the registry";
+#endif
+    text += ". Set MARROW_GAME_DIR to the game's folder to name it directly.";
+    return text;
 }
 
 } // namespace marrow

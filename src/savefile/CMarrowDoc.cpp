@@ -154,13 +154,12 @@ public:
         cursor += static_cast<std::size_t>(result);
         lastTakenEnd = cursor;
     }
-    // The loose words before the first PALV were stepped over; they are kept after all.
-    // takenEnd: where the last record that was taken before them ended.
-    void recoverLooseBytes(std::size_t from, std::size_t to, std::size_t takenEnd) noexcept
+    // The loose words before the first PALV were stepped over; those from `from` on are
+    // kept after all.
+    void recoverLooseBytes(std::size_t from, std::size_t to) noexcept
     {
-        const std::size_t start = std::max(from, takenEnd);
-        if (to > start)
-            droppedBytes -= std::min<std::uint64_t>(droppedBytes, to - start);
+        if (to > from)
+            droppedBytes -= std::min<std::uint64_t>(droppedBytes, to - from);
     }
 
     std::uint64_t droppedBytes = 0;
@@ -186,19 +185,25 @@ void loadListed(std::vector<std::unique_ptr<Record>>& list, Image image, Scan& s
     }
 }
 
-// Single members advance by their result. No section is shorter than 8 bytes, so a
-// result of 1 or less is a refusal, after which the scan moves on by one byte. A member
-// met again replaces what it held, so the bytes its earlier copy took are lost.
-void advanceMember(Scan& scan, std::size_t& cursor, std::int32_t result, std::int32_t& takenBefore)
+// A single member loads every copy into a fresh record and takes it only when it loads,
+// so that a refused later copy leaves the good one in place; the refused copy is
+// counted as discarded. No section is shorter than 8 bytes, so a result of 1 or less is
+// a refusal, after which the scan moves on by one byte. A member met again replaces what
+// it held, so the bytes its earlier copy took are lost.
+template <typename Record, typename Load>
+bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& takenBefore, Load load)
 {
-    scan.droppedBytes += static_cast<std::uint64_t>(std::max(takenBefore, 0));
-    takenBefore = 0;
-    if (result > 1) {
-        scan.take(cursor, result);
-        takenBefore = result;
-    } else {
+    Record fresh;
+    const std::int32_t result = load(fresh);
+    if (result <= 1) {
         scan.discard(cursor);
+        return false;
     }
+    member = std::move(fresh);
+    scan.droppedBytes += static_cast<std::uint64_t>(std::max(takenBefore, 0));
+    takenBefore = result;
+    scan.take(cursor, result);
+    return true;
 }
 
 } // namespace
@@ -218,11 +223,11 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     PalvPrefixWords.assign(kPalvPrefixWordCount, 0);
     FileHeader = header;
     FormatVersion = FileHeader[6];
-    const InstallFolderFinder finder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
 
     if (later::isLaterGeneration(image)) {
         // Kept whole and walked, never scanned: its tags also occur inside bodies.
-        LaterFile = std::make_unique<later::LaterSave>(std::vector<std::uint8_t>(image.begin(), image.end()), finder);
+        const InstallFolderFinder laterFinder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
+        LaterFile = std::make_unique<later::LaterSave>(std::vector<std::uint8_t>(image.begin(), image.end()), laterFinder);
         if (LaterFile->readOnly())
             sink.report(ReadOnlyReason());
         return true;
@@ -233,6 +238,8 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     std::size_t nextLeadSlot = 0;
     bool firstPalv = true;
     bool ended = false;
+    // An empty finder stands for the default lookup of the game's folder.
+    const InstallFolderFinder& finder = installFinder_;
 
     bool rulesInUse = false;  // a GAME or LEAD record was read with the current rules counts
     // Bytes taken by each single member so far.
@@ -251,8 +258,10 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
                 CBIC_ later;
                 const std::int32_t result = later.Load(image, cursor, sink, finder);
                 if (result > 1 && sameRulesCounts(later)) {
-                    Bic = std::move(later);
-                    advanceMember(scan, cursor, result, bicTaken);
+                    (void)loadMember(Bic, scan, cursor, bicTaken, [&](CBIC_& fresh) {
+                        fresh = std::move(later);
+                        return result;
+                    });
                 } else if (result > 1) {
                     scan.take(cursor, result);
                     scan.droppedBytes += static_cast<std::uint64_t>(result);
@@ -261,43 +270,47 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
                 }
                 break;
             }
-            const std::int32_t result = Bic.Load(image, cursor, sink, finder);
-            TechCount = Bic.GetTechCount();
-            BldgCount = Bic.GetBldgCount();
-            PrtoCount = Bic.GetPrtoCount();
-            GoodCount = Bic.GetGoodCount();
-            RuleWord = Bic.GetRuleWord();
-            GoodWords.assign(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
-            advanceMember(scan, cursor, result, bicTaken);
+            if (loadMember(Bic, scan, cursor, bicTaken,
+                           [&](CBIC_& fresh) { return fresh.Load(image, cursor, sink, finder); })) {
+                TechCount = Bic.GetTechCount();
+                BldgCount = Bic.GetBldgCount();
+                PrtoCount = Bic.GetPrtoCount();
+                GoodCount = Bic.GetGoodCount();
+                RuleWord = Bic.GetRuleWord();
+                GoodWords.assign(static_cast<std::size_t>(std::max(GoodCount, 0)), 0);
+            }
             break;
         }
-        case tag::GAME: {
-            const std::int32_t result = Game.Load(image, cursor, TechCount, BldgCount, PrtoCount, sink);
-            ContCount = Game.GetContCount();
-            rulesInUse = rulesInUse || result > 1;
-            advanceMember(scan, cursor, result, gameTaken);
+        case tag::GAME:
+            if (loadMember(Game, scan, cursor, gameTaken, [&](CGAME& fresh) {
+                    return fresh.Load(image, cursor, TechCount, BldgCount, PrtoCount, sink);
+                })) {
+                ContCount = Game.GetContCount();
+                rulesInUse = true;
+            }
             break;
-        }
         case tag::CNSL:
-            advanceMember(scan, cursor, Cnsl.Load(image, cursor, sink), cnslTaken);
+            (void)loadMember(Cnsl, scan, cursor, cnslTaken, [&](CCNSL& fresh) { return fresh.Load(image, cursor, sink); });
             break;
         case tag::TUTR:
-            advanceMember(scan, cursor, Tutr.Load(image, cursor, sink), tutrTaken);
+            (void)loadMember(Tutr, scan, cursor, tutrTaken, [&](CTUTR& fresh) { return fresh.Load(image, cursor, sink); });
             break;
         case tag::FAXX:
-            advanceMember(scan, cursor, Faxx.Load(image, cursor, sink), faxxTaken);
+            (void)loadMember(Faxx, scan, cursor, faxxTaken, [&](CFAXX& fresh) { return fresh.Load(image, cursor, sink); });
             break;
         case tag::HIST:
-            advanceMember(scan, cursor, Hist.Load(image, cursor, sink), histTaken);
+            (void)loadMember(Hist, scan, cursor, histTaken, [&](CHIST& fresh) { return fresh.Load(image, cursor, sink); });
             break;
-        case tag::RPLS: {
-            const std::int32_t result = Rpls.Load(image, cursor, sink);
-            scan.discardedRecords += static_cast<std::uint64_t>(Rpls.discardedEntries());
-            advanceMember(scan, cursor, result, rplsTaken);
+        case tag::RPLS:
+            if (loadMember(Rpls, scan, cursor, rplsTaken, [&](CRPLS& fresh) { return fresh.Load(image, cursor, sink); })) {
+                // Each entry that failed took one byte, which is not written back.
+                const auto failed = static_cast<std::uint64_t>(Rpls.discardedEntries());
+                scan.discardedRecords += failed;
+                scan.droppedBytes += failed;
+            }
             // Nothing after the replay section is examined.
             ended = true;
             break;
-        }
         case tag::LEAD: {
             auto lead = std::make_unique<CLEAD>();
             const std::int32_t result = nextLeadSlot < LeadSlots.size()
@@ -341,25 +354,25 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             }
             break;
         }
-        case tag::PALV: {
-            // The loose words stand right before the first PALV. They are taken only when
-            // that section loads: the writer puts them back before the first PALV it
-            // writes, so a damaged PALV must not leave them without their anchor.
-            const std::size_t at = cursor;
-            const std::size_t takenEnd = scan.lastTakenEnd;
-            const std::size_t before = PalvList.size();
-            loadListed(PalvList, image, scan, cursor, sink);
-            if (firstPalv && PalvList.size() > before) {
+        case tag::PALV:
+            // The loose words stand right before the first PALV frame met, whether or not
+            // that section loads, so a damaged one does not let them be taken from the
+            // body of another section further on.
+            if (firstPalv) {
                 firstPalv = false;
-                readPalvPrefix(image, at);
-                scan.recoverLooseBytes(at >= 264 ? at - 264 : 0, at, takenEnd);
+                const std::size_t keptFrom = readPalvPrefix(image, cursor, scan.lastTakenEnd);
+                scan.recoverLooseBytes(keptFrom, cursor);
             }
+            loadListed(PalvList, image, scan, cursor, sink);
             break;
-        }
         case tag::CITY: {
             auto city = std::make_unique<CCITYGROUP>();
             const std::int32_t result = city->Load(image, cursor, sink);
             if (result > 0) {
+                // A damaged block costs the city that block only; the scan goes on after
+                // the whole run and never looks inside it again.
+                scan.discardedRecords += static_cast<std::uint64_t>(city->failedParts());
+                scan.droppedBytes += city->lostBytes();
                 CityList.push_back(std::move(city));
                 scan.take(cursor, result);
             } else {
@@ -372,6 +385,10 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         }
     }
+    // The loose words are written right before the first PALV; without one, the next
+    // open would not find them there. An empty PALV stands in for a damaged first one.
+    if (!firstPalv && PalvList.empty())
+        PalvList.push_back(std::make_unique<CPALV>());
     // Good words taken under a CONT count that a later GAME section changed have no
     // place any more where a reader would find them: they are lost with the damage.
     if (!GoodWordsPlaced() && std::any_of(GoodWords.begin(), GoodWords.end(), [](std::uint32_t w) { return w != 0; })) {
@@ -393,19 +410,24 @@ bool CMarrowDoc::sameRulesCounts(const CBIC_& rules) const
         && rules.GetGoodCount() == GoodCount && rules.GetRuleWord() == RuleWord;
 }
 
-void CMarrowDoc::readPalvPrefix(Image image, std::size_t cursor)
+std::size_t CMarrowDoc::readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd)
 {
     // 66 words end right before the first PALV: 64 prefix words, StartYear, RetirementYear.
-    // Words that would lie before the image's start read as zero.
+    // A word that would lie before the image's start, or in bytes that a record already
+    // holds (before takenEnd), reads as zero: the writer puts those bytes back with their
+    // record, and taking them here too would write them twice.
+    std::size_t keptFrom = cursor;
     const auto wordBefore = [&](std::size_t distance) -> std::uint32_t {
-        if (cursor < distance)
+        if (cursor < distance || cursor - distance < takenEnd)
             return 0;
+        keptFrom = std::min(keptFrom, cursor - distance);
         return le::load32(image.data() + cursor - distance);
     };
     for (std::size_t i = 0; i < kPalvPrefixWordCount; ++i)
         PalvPrefixWords[i] = wordBefore(264 - 4 * i);
     StartYear = static_cast<std::int32_t>(wordBefore(8));
     RetirementYear = static_cast<std::int32_t>(wordBefore(4));
+    return keptFrom;
 }
 
 bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
@@ -415,6 +437,8 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
     FileImage image = readFileImage(path);
     compressed_ = image.compressed;
     LoadSucceeded = ReadSaveFile(image.view(), sink);
+    // Bytes after the end of a compressed stream are not part of the save.
+    loss_.droppedBytes += image.trailingBytes;
     if (!LoadSucceeded) {
         DeleteContents();
         sink.report(kInvalidSaveMessage);

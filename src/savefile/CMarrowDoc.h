@@ -176,7 +176,8 @@ public:
 private:
     std::int32_t fillLaterCivRows(std::vector<CVCI>& rows) const;
     void applyLaterCivRows(const std::vector<CVCI>& rows);
-    void readPalvPrefix(Image image, std::size_t cursor);
+    // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.
+    [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
     std::function<void(bool)> modifiedCallback_;

@@ -33,7 +33,7 @@ constexpr std::size_t kImplodeWorkSize = 48 * 1024;
 constexpr std::size_t kExplodeWorkSize = 16 * 1024;
 // libstorm refuses a stream whose first read yields 4 bytes or fewer, yet the stream of
 // an empty input is exactly 4: the header and a 16-bit end marker.
-constexpr std::size_t kShortestStreamLibstormReads = 5;
+constexpr unsigned int kShortestStreamLibstormReads = 5;
 
 struct Source {
     std::span<const std::uint8_t> bytes;
@@ -52,7 +52,11 @@ unsigned int readSource(Source& source, char* buffer, unsigned int capacity)
 }
 
 struct ExplodeState {
+    // Fed one byte at a time after the first read, so that where the coder stops
+    // reading is where its stream ends.
     Source input;
+    bool firstRead = true;
+    bool exhausted = false;  // a read found no input left
     std::vector<std::uint8_t> output;
     std::size_t maxOutput = 0;
     bool tooLarge = false;
@@ -62,7 +66,11 @@ struct ExplodeState {
 unsigned int explodeRead(char* buffer, unsigned int* size, void* param)
 {
     auto& state = *static_cast<ExplodeState*>(param);
-    return readSource(state.input, buffer, *size);
+    const unsigned int wanted = state.firstRead ? kShortestStreamLibstormReads : 1;
+    state.firstRead = false;
+    const unsigned int count = readSource(state.input, buffer, std::min(*size, wanted));
+    state.exhausted = state.exhausted || count == 0;
+    return count;
 }
 
 void explodeWrite(char* buffer, unsigned int* size, void* param)
@@ -133,8 +141,10 @@ std::size_t dclOutputLimit(std::size_t compressedSize, std::size_t maxOutput) no
     return compressedSize * kDclMaxExpansion;
 }
 
-std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t> stream, std::size_t maxOutput)
+std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t> stream, std::size_t maxOutput,
+                                                    std::size_t* streamSize)
 {
+    const std::size_t given = stream.size();
     if (!isDclStream(stream))
         return std::nullopt;
     std::vector<std::uint8_t> padded;
@@ -155,6 +165,10 @@ std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t
         std::rethrow_exception(state.error);
     if (result != kNoError || state.tooLarge)
         return std::nullopt;
+    // The coder keeps one byte read ahead of what it decoded; at the end of the input
+    // that read finds nothing.
+    if (streamSize != nullptr)
+        *streamSize = std::min(state.exhausted ? state.input.position : state.input.position - 1, given);
     return std::move(state.output);
 }
 

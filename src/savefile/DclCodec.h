@@ -29,9 +29,11 @@ inline constexpr std::size_t kDclMaxExpansion = 256;
 
 // Expands a whole stream. nullopt when the header is not a binary DCL header, the stream
 // is damaged or ends before its end marker, or it expands past maxOutput bytes; output
-// beyond maxOutput is never held. Throws std::bad_alloc when memory runs out.
+// beyond maxOutput is never held. Throws std::bad_alloc when memory runs out. streamSize,
+// when given, receives the bytes up to the end marker; anything after it is not the stream's.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t> stream,
-                                                                 std::size_t maxOutput);
+                                                                 std::size_t maxOutput,
+                                                                 std::size_t* streamSize = nullptr);
 
 // Compresses bytes as the game writes them: binary mode, with a 4096-byte dictionary
 // unless told otherwise. Throws std::bad_alloc when memory runs out.

@@ -71,8 +71,9 @@ FileImage readFileImage(const std::filesystem::path& path)
     if (isDclStream(raw)) {
         const std::size_t limit = dclOutputLimit(raw.size(), static_cast<std::size_t>(kMaxImageSize));
         std::optional<std::vector<std::uint8_t>> expanded;
+        std::size_t streamSize = raw.size();
         try {
-            expanded = explodeDcl(raw, limit);
+            expanded = explodeDcl(raw, limit, &streamSize);
         } catch (const std::bad_alloc&) {
             throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
         }
@@ -81,6 +82,7 @@ FileImage readFileImage(const std::filesystem::path& path)
             image.read.reset();
             image.readSize = 0;
             image.compressed = true;
+            image.trailingBytes = raw.size() - streamSize;
         }
     }
     return image;

@@ -21,6 +21,7 @@ struct FileImage {
     // The expanded bytes of a compressed file (then `read` is released).
     std::vector<std::uint8_t> bytes;
     bool compressed = false;  // the file held a compressed stream that was expanded
+    std::size_t trailingBytes = 0;  // bytes of the file after the end of that stream
 
     // The image, whichever form holds it.
     [[nodiscard]] std::span<const std::uint8_t> view() const noexcept

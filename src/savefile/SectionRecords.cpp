@@ -14,8 +14,6 @@ namespace marrow {
 namespace {
 
 constexpr std::size_t kFrameSize = 8;
-constexpr std::size_t kMinimumRpleSize = kFrameSize + 1;   // frame and the text's zero byte
-constexpr std::size_t kMinimumRpltSize = kFrameSize + 4;   // frame and the count
 constexpr std::size_t kMaxResult = std::numeric_limits<std::int32_t>::max();
 
 // True when the 32-bit word at the reader's position is the tag (and fits).
@@ -142,9 +140,9 @@ namespace {
 
 // Loads count entries back to back from position at; a failed entry is dropped and the
 // position moves on by one byte. Returns the bytes taken, or nullopt when the count
-// cannot fit in what remains.
+// cannot fit in what remains: every entry takes at least that one byte.
 template <typename Entry>
-std::optional<std::size_t> loadEntries(Image image, std::size_t at, std::int32_t count, std::size_t minimumEntrySize,
+std::optional<std::size_t> loadEntries(Image image, std::size_t at, std::int32_t count,
                                        std::vector<std::unique_ptr<Entry>>& entries, int& discarded,
                                        MessageSink& sink)
 {
@@ -153,7 +151,7 @@ std::optional<std::size_t> loadEntries(Image image, std::size_t at, std::int32_t
     if (count <= 0)
         return std::size_t{0};
     const std::size_t remaining = at <= image.size() ? image.size() - at : 0;
-    if (std::size_t(count) > remaining / minimumEntrySize)
+    if (std::size_t(count) > remaining)
         return std::nullopt;
     entries.resize(static_cast<std::size_t>(count));
     std::size_t position = at;
@@ -199,7 +197,7 @@ std::int32_t CRPLT::Load(Image image, std::size_t at, MessageSink& sink)
     const std::int32_t count = reader.i32();
     if (!reader.ok())
         return failed();
-    const auto taken = loadEntries(image, reader.offset(), count, kMinimumRpleSize, Entries, discarded_, sink);
+    const auto taken = loadEntries(image, reader.offset(), count, Entries, discarded_, sink);
     const std::size_t total = kFrameSize + Length + 4 + taken.value_or(0);
     if (!taken || total > kMaxResult)
         return failed();
@@ -242,7 +240,7 @@ std::int32_t CRPLS::Load(Image image, std::size_t at, MessageSink& sink)
     const std::int32_t count = reader.i32();
     if (!reader.ok())
         return failed();
-    const auto taken = loadEntries(image, reader.offset(), count, kMinimumRpltSize, Entries, discarded_, sink);
+    const auto taken = loadEntries(image, reader.offset(), count, Entries, discarded_, sink);
     const std::size_t total = 8 + taken.value_or(0);
     if (!taken || total > kMaxResult)
         return failed();

@@ -339,14 +339,17 @@ bool CDocManagerEx::saveModified(Entry& entry)
 
 bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
 {
-    const std::uint64_t dropped = entry.document->doc().GetLoadLoss().droppedBytes;
-    if (dropped == 0 || entry.unknownBytesAccepted)
+    const marrow::LoadLoss& loss = entry.document->doc().GetLoadLoss();
+    if ((loss.droppedBytes == 0 && loss.discardedRecords == 0) || entry.unknownBytesAccepted)
         return true;
-    const auto answer = prompter_.ask(
-        dialogParent_, caption(),
-        QStringLiteral("This file holds %1 bytes that Marrow does not understand. They will not be written. Save anyway?")
-            .arg(dropped),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
+    const QString what = loss.discardedRecords == 0
+        ? QStringLiteral("This file holds %1 bytes that Marrow does not understand.").arg(loss.droppedBytes)
+        : QStringLiteral("This file holds %1 bytes that Marrow does not understand and %2 damaged records.")
+              .arg(loss.droppedBytes)
+              .arg(loss.discardedRecords);
+    const auto answer = prompter_.ask(dialogParent_, caption(),
+                                      what + QStringLiteral(" They will not be written. Save anyway?"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
     if (answer != QMessageBox::Yes)
         return false;
     entry.unknownBytesAccepted = true;

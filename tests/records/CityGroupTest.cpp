@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace marrow {
 namespace {
@@ -270,21 +271,69 @@ TEST(CityGroupTest, FirstBlockWithoutTheOwnerByteKeepsNothing)
     EXPECT_EQ(group.GetOwner(), -1);
 }
 
-TEST(CityGroupTest, DamagedBlockIsReportedAndTheCityIsNotKept)
+// One damaged block: the city is kept without it, the damage is reported once, and the
+// city as saved reads back as it is held.
+struct DamagedCityCase {
+    const char* name;
+    std::function<ByteVector(ByteVector)> damage;
+    const char* message;
+    bool wholeRunTaken;  // the damaged block's frame lies inside the image
+    std::size_t citizensKept;
+};
+
+ByteVector withTag(ByteVector bytes, std::size_t at, const char* tag)
 {
-    // The POPD announces one citizen but none follows: the citizen fails at the BINF.
-    // A city with a damaged block could not be written back so that it reads the same,
-    // so the group keeps nothing and the reader steps over it.
-    ByteVector bytes = test::cityGroup(city(1, 0, {1, 3}));
-    bytes = test::withWord(bytes, test::findTag(bytes, "POPD") + 12, 1);
+    std::memcpy(bytes.data() + at, tag, 4);
+    return bytes;
+}
+
+std::vector<DamagedCityCase> damagedCities()
+{
+    return {
+        {"LastBlockTag", [](ByteVector b) { return withTag(b, test::findTag(b, "BITM"), "BITX"); }, "BITM load error",
+         true, 2},
+        {"SecondCityBlockTag", [](ByteVector b) { return withTag(b, test::findTag(b, "CITY", 4), "CITX"); },
+         "CITY load error", true, 2},
+        {"CitizenTag", [](ByteVector b) { return withTag(b, test::findTag(b, "CTZN"), "CTZX"); }, "CTZN load error", true,
+         2},
+        {"PopdLengthNotWords", [](ByteVector b) { return test::withWord(b, test::findTag(b, "POPD") + 4, 7); },
+         kPopdNotWords, false, 0},
+        {"BinfTag", [](ByteVector b) { return withTag(b, test::findTag(b, "BINF"), "BINX"); }, kBinfIdMismatch, false, 2},
+        // The POPD announces one citizen more than follow: the last citizen fails at the BINF.
+        {"CitizenMissing", [](ByteVector b) { return test::withWord(b, test::findTag(b, "POPD") + 12, 3); },
+         "CTZN load error", false, 3},
+    };
+}
+
+class DamagedCityTest : public ::testing::TestWithParam<DamagedCityCase> {};
+
+TEST_P(DamagedCityTest, KeepsTheRestReportsOnceAndSavesStably)
+{
+    const auto& c = GetParam();
+    const ByteVector bytes = c.damage(test::cityGroup(city(1, 2, {1, 3})));
     CCITYGROUP group;
     const auto outcome = load(group, bytes);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{"CTZN load error"});
-    EXPECT_EQ(group.failedParts(), 1);
-    EXPECT_TRUE(group.Citizens.empty());
-    EXPECT_EQ(group.Bitm.Length, 0u);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{c.message});
+    EXPECT_GE(group.failedParts(), 1);
+    EXPECT_GT(group.lostBytes(), 0u);
+    EXPECT_LE(outcome.result, static_cast<std::int32_t>(bytes.size()));
+    if (c.wholeRunTaken) {
+        EXPECT_EQ(outcome.result, static_cast<std::int32_t>(bytes.size()));
+        EXPECT_EQ(group.failedParts(), 1);
+    }
+    EXPECT_EQ(group.GetOwner(), 1);
+    EXPECT_EQ(group.Citizens.size(), c.citizensKept);
+
+    const ByteVector saved = test::savedBytes(group);
+    CCITYGROUP again;
+    const auto reread = load(again, saved);
+    EXPECT_TRUE(reread.messages.empty());
+    EXPECT_EQ(reread.result, static_cast<std::int32_t>(saved.size()));
+    EXPECT_EQ(test::savedBytes(again), saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedCityTest, ::testing::ValuesIn(damagedCities()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CityGroupTest, RefusesACitizenCountThatCannotFit)
 {
@@ -293,9 +342,11 @@ TEST(CityGroupTest, RefusesACitizenCountThatCannotFit)
     for (const std::uint32_t lie : {0x7FFFFFFFu, 0x40000000u, 0x20000000u}) {
         CCITYGROUP group;
         const auto outcome = load(group, test::withWord(bytes, countAt, lie));
-        EXPECT_EQ(outcome.result, 0) << lie;
+        EXPECT_GT(outcome.result, 0) << lie;
         EXPECT_EQ(outcome.messages, std::vector<std::string>{"CTZN load error"}) << lie;
         EXPECT_TRUE(group.Citizens.empty()) << lie;
+        // The count follows the citizens kept, so the saved city reads back the same.
+        EXPECT_EQ(group.Popd.GetCitizenCount(), 0) << lie;
         EXPECT_LT(outcome.largestAllocation, test::kLargeAllocation) << lie;
     }
 }

@@ -107,6 +107,7 @@ struct ScanCase {
     std::int32_t ruleWord = 0;
     std::vector<std::string> races = {};
     std::optional<std::int32_t> result = {};  // where the scan stopped, when the case is about it
+    bool runsPastBlock = false;  // a table runs past the block: "BIC data load error"
 };
 
 std::vector<ScanCase> scanCases()
@@ -164,6 +165,18 @@ std::vector<ScanCase> scanCases()
         cases.push_back({"ShortRuleRecordKeepsWord", b.data, {{CBIC::RULE, 2}}, 5});
     }
     {
+        // A record of 97 bytes: its word at byte 96 reaches into the tag of the next
+        // table, which still lies inside the block.
+        Bytes b = header();
+        table(b, "RULE", {ruleRecord(5), ruleRecord(0, 97)});
+        table(b, "TECH", records(1));
+        const std::size_t wordAt = b.size() - 4 - 4 - records(1)[0].size() - 4 - 1;
+        const std::uint32_t expected = static_cast<std::uint32_t>(b.data[wordAt]) | (std::uint32_t(b.data[wordAt + 1]) << 8)
+            | (std::uint32_t(b.data[wordAt + 2]) << 16) | (std::uint32_t(b.data[wordAt + 3]) << 24);
+        cases.push_back({"ShortRuleRecordWordInsideBlock", b.data, {{CBIC::RULE, 2}, {CBIC::TECH, 1}},
+                         static_cast<std::int32_t>(expected)});
+    }
+    {
         // The two words after "CULT" would be taken as counts 7 and 8 if not skipped.
         Bytes b = header();
         b.text("CULT", false).u32(7).u32(8).i32(2);
@@ -214,14 +227,14 @@ std::vector<ScanCase> scanCases()
         const char* name = length == kHuge ? "RecordLength7FFFFFFF"
             : length == kAllOnes          ? "RecordLengthFFFFFFFF"
                                           : "RecordLengthOnePastEnd";
-        cases.push_back({name, b.data, {{CBIC::RACE, 1}}, 0, {"Romans"}, stop});
+        cases.push_back({name, b.data, {{CBIC::RACE, 1}}, 0, {"Romans"}, stop, true});
     }
     {
         Bytes b = header();
         b.text("RACE", false).i32(static_cast<std::int32_t>(kHuge));
         const ByteVector first = test::raceRecord("Greeks");
         b.u32(static_cast<std::uint32_t>(first.size())).raw(first);
-        cases.push_back({"RaceCount7FFFFFFF", b.data, {{CBIC::RACE, 1}}, 0, {"Greeks"}, static_cast<std::int32_t>(b.size())});
+        cases.push_back({"RaceCount7FFFFFFF", b.data, {{CBIC::RACE, 1}}, 0, {"Greeks"}, static_cast<std::int32_t>(b.size()), true});
     }
     {
         // A count with no record after it: the count the block backs is 0.
@@ -229,20 +242,20 @@ std::vector<ScanCase> scanCases()
         table(b, "RULE", {ruleRecord(4)});
         const auto stop = static_cast<std::int32_t>(b.size()) + 8;
         b.text("GOOD", false).i32(static_cast<std::int32_t>(kHuge)).u16(0);
-        cases.push_back({"GoodCount7FFFFFFFWithoutRecords", b.data, {{CBIC::RULE, 1}}, 4, {}, stop});
+        cases.push_back({"GoodCount7FFFFFFFWithoutRecords", b.data, {{CBIC::RULE, 1}}, 4, {}, stop, true});
     }
     {
         Bytes b = header();
         table(b, "GOOD", records(1));
         const auto stop = static_cast<std::int32_t>(b.size());
         b.text("TECH", false).u16(1);
-        cases.push_back({"CountWordPastEnd", b.data, {{CBIC::GOOD, 1}}, 0, {}, stop});
+        cases.push_back({"CountWordPastEnd", b.data, {{CBIC::GOOD, 1}}, 0, {}, stop, true});
     }
     {
         Bytes b = header();
         const auto stop = static_cast<std::int32_t>(b.size());
         b.text("CULT", false).u32(0).u32(0);
-        cases.push_back({"CultWordsPastEnd", b.data, {}, 0, {}, stop});
+        cases.push_back({"CultWordsPastEnd", b.data, {}, 0, {}, stop, true});
     }
     {
         // Inner counts that put the name past the record's end give an empty name; the
@@ -276,7 +289,7 @@ TEST_P(CBICScanTest, CountsWordAndNames)
 {
     const ScanCase& c = GetParam();
     const Parsed p = parse(c.block);
-    EXPECT_TRUE(p.messages.empty());
+    EXPECT_EQ(p.messages, c.runsPastBlock ? std::vector<std::string>{"BIC data load error"} : std::vector<std::string>{});
     EXPECT_EQ(nonZeroCounts(*p.rules), c.counts);
     EXPECT_EQ(p.rules->GetRuleWord(), c.ruleWord);
     EXPECT_EQ(p.rules->RaceNames, c.races);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 
 namespace marrow {
@@ -74,7 +75,17 @@ std::vector<RegCase> regCases()
         {"ValueOfLaterKey",
          reg(std::string(kGameKey) + "\"Version\"=\"1.22\"\n\n[Software\\\\Other] 1\n" + installPathLine("C:\\\\Other")),
          std::nullopt},
-        {"NotAString", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c,00\n"), std::nullopt},
+        // The value's type is ignored: binary bytes are text up to their NUL, the string
+        // types' UTF-16 is decoded, over continued lines too.
+        {"BinaryValueIsText", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c,00,41\n"), "C:\\"},
+        {"ExpandStringInHex",
+         reg(std::string(kGameKey) + "\"Install_Path\"=hex(2):43,00,3a,00,5c,00,\\\n  43,00,69,00,76,00,33,00,00,00\n"),
+         "C:\\Civ3"},
+        {"MultiStringTakesTheFirst", reg(std::string(kGameKey) + "\"Install_Path\"=str(7):\"C:\\\\Civ3\\0D:\\\\Other\\0\"\n"),
+         "C:\\Civ3"},
+        {"EscapedNulEndsTheValue", reg(std::string(kGameKey) + installPathLine("C:\\\\Civ3\\0junk")), "C:\\Civ3"},
+        {"SurrogatePairIsOneCharacter", reg(std::string(kGameKey) + installPathLine("C:\\\\Games\\xd83c\\xdfae")),
+         "C:\\Games\xf0\x9f\x8e\xae"},
         {"UnterminatedString", reg(std::string(kGameKey) + "\"Install_Path\"=\"C:\\\\Civ3\n"), std::nullopt},
         {"UnterminatedKey", reg("[Software\\\\Infogrames Interactive\\\\Civilization III\n" + installPathLine("C:\\\\X")),
          std::nullopt},
@@ -280,6 +291,82 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"SteamLast", false, false, false, false, false, true, Expect::Steam},
         OrderCase{"NothingFound", false, false, false, false, false, false, Expect::Nothing}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// --- Places beyond the first key and the default Steam library -----------------------------
+
+struct PlaceCase {
+    const char* name;
+    // Builds the place under home and returns the prefix's game folder; may set WINEPREFIX.
+    std::function<fs::path(const fs::path& home, std::optional<std::string>& winePrefixVar)> setUp;
+};
+
+std::vector<PlaceCase> placeCases()
+{
+    return {
+        {"StaleDirectKeyFallsBackToWow64View",
+         [](const fs::path& home, std::optional<std::string>& winePrefixVar) {
+             const WinePrefix prefix(home / "prefix", "C:\\unused");
+             const std::string text = reg(std::string(kGameKey) + installPathLine("C:\\\\Removed\\\\Civ3") + "\n"
+                                          + kWowKey + installPathLine("C:\\\\Program Files\\\\Infogrames\\\\Civ3"));
+             test::writeFile((prefix.root / "system.reg").string(), test::ByteVector(text.begin(), text.end()));
+             winePrefixVar = prefix.root.string();
+             return prefix.gameFolder;
+         }},
+        {"SecondSteamLibrary",
+         [](const fs::path& home, std::optional<std::string>&) {
+             const fs::path steam = home / ".local" / "share" / "Steam";
+             const fs::path library = home / "games" / "Steam \"Library\"";
+             fs::create_directories(steam / "steamapps");
+             const std::string vdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string()
+                 + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + (home / "games").string()
+                 + "/Steam \\\"Library\\\"\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"3910\"\t\t\"1\"\n\t\t}\n\t}\n}\n";
+             test::writeFile((steam / "steamapps" / "libraryfolders.vdf").string(), test::ByteVector(vdf.begin(), vdf.end()));
+             const WinePrefix prefix(library / "steamapps" / "compatdata" / "3910" / "pfx",
+                                     "C:\\Program Files\\Infogrames\\Civ3");
+             return prefix.gameFolder;
+         }},
+        {"FlatpakSteam",
+         [](const fs::path& home, std::optional<std::string>&) {
+             const WinePrefix prefix(home / ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/compatdata/3910/pfx",
+                                     "C:\\Program Files\\Infogrames\\Civ3");
+             return prefix.gameFolder;
+         }},
+    };
+}
+
+class GamePlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(GamePlaceTest, IsFound)
+{
+    test::TempDir dir;
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    std::optional<std::string> winePrefixVar;
+    const fs::path expected = GetParam().setUp(home, winePrefixVar);
+
+    const test::EnvOverride gameDirEnv("MARROW_GAME_DIR", std::nullopt);
+    const test::EnvOverride prefixEnv("WINEPREFIX", winePrefixVar);
+    const test::EnvOverride homeEnv("HOME", home.string());
+    const auto found = findGameInstallFolder();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(fs::equivalent(*found, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameInstallTest, GamePlaceTest, ::testing::ValuesIn(placeCases()),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(GameInstallTest, NothingFoundSaysWhereMarrowLookedAndHowToNameTheFolder)
+{
+    test::TempDir dir;
+    const test::EnvOverride gameDirEnv("MARROW_GAME_DIR", std::nullopt);
+    const test::EnvOverride prefixEnv("WINEPREFIX", std::nullopt);
+    const test::EnvOverride homeEnv("HOME", dir.path().string());
+    const std::string text = describeGameInstallLookup();
+    EXPECT_NE(text.find((dir.path() / ".wine" / "system.reg").string()), std::string::npos) << text;
+    EXPECT_NE(text.find((dir.path() / ".var/app/com.valvesoftware.Steam/.local/share/Steam").string()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Set MARROW_GAME_DIR"), std::string::npos) << text;
+}
 
 } // namespace
 } // namespace marrow
