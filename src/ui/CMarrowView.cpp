@@ -290,7 +290,7 @@ bool CMarrowView::playerChoicePending() const
     const std::vector<marrow::CVCI>& rows = document_.civRows();
     for (std::size_t k = 1; k < rows.size(); ++k) {
         if (rows[k].IsPlayer)
-            return rows[k].Slot != document_.doc().HumanSlot();
+            return document_.doc().ChoosingChangesSlots(rows[k].Slot);
     }
     return false;
 }

@@ -434,7 +434,7 @@ private slots:
         QTest::newRow("hardware error") << FileFailure::HardwareError
                                         << QStringLiteral("A hardware I/O error was reported while accessing %1.");
         QTest::newRow("end of file") << FileFailure::EndOfFile << QStringLiteral("An attempt was made to access %1 past its end.");
-        QTest::newRow("not a regular file") << FileFailure::NotARegularFile << unknown;
+        QTest::newRow("not a regular file") << FileFailure::NotARegularFile << denied;
         QTest::newRow("too large") << FileFailure::TooLarge << unknown;
         QTest::newRow("out of memory") << FileFailure::OutOfMemory << unknown;
     }
@@ -452,7 +452,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing.sav" << "%1 was not found.";
-        QTest::newRow("folder") << "folder.sav" << "An unknown error occurred while accessing %1.";
+        QTest::newRow("folder") << "folder.sav" << "Access to %1 was denied.";
         QTest::newRow("through a file") << "a.sav/b.sav" << "%1 contains an invalid path.";
     }
     void openFailuresReportTheCause()
