@@ -19,11 +19,14 @@ struct Prompt {
     QMessageBox::StandardButtons buttons;
     bool owned = false;     // shown over a window of the application
     bool question = false;  // asked through ask(), not showMessage()
+    QString details;        // behind the details button
 };
 
 class ScriptedPrompter final : public Prompter {
 public:
     void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    void showDetailedMessage(QWidget* parent, const QString& caption, const QString& text, const QString& details,
+                             QMessageBox::Icon icon) override;
     QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
 
