@@ -17,6 +17,8 @@ QMessageBox::StandardButton ScriptedPrompter::ask(QWidget* parent, const QString
                                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
     prompts.append({caption, text, icon, buttons, parent != nullptr, true, {}});
+    if (whileAsking)
+        whileAsking();
     if (answers.empty()) {
         ++unscripted;
         return QMessageBox::Cancel;

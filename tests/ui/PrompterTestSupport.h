@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace uitest {
 
@@ -35,6 +36,8 @@ public:
     std::deque<QMessageBox::StandardButton> answers;
     QList<Prompt> prompts;
     int unscripted = 0;
+    // Runs while a question is showing, before it is answered.
+    std::function<void()> whileAsking;
 };
 
 } // namespace uitest
