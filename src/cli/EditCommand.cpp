@@ -117,7 +117,7 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
         const CLEAD* chosen = doc.LeadInSlot(*edits.player);
         if (!chosen || !chosen->IsLive())
             throw UsageError(QString("--player: slot %1 holds no live civilisation").arg(*edits.player));
-        if (*edits.player != 1 && !doc.LeadInSlot(1))
+        if (*edits.player != 1 && *edits.player != doc.HumanSlot() && !doc.LeadInSlot(1))
             throw UsageError("--player: slot 1, the human player's, holds no civilisation");
     }
 }
@@ -126,8 +126,8 @@ void apply(CMarrowDoc& doc, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
         (void)doc.SetGold(slot, amount);
-    if (edits.player && *edits.player != 1)
-        doc.ExchangePlayerSlots(1, *edits.player);
+    if (edits.player)
+        doc.ChooseHumanPlayer(*edits.player);
     if (!edits.victory.empty()) {
         std::uint32_t flags = doc.GetVictoryFlags();
         for (const auto& [bit, on] : edits.victory)

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -47,10 +48,15 @@ int main(int argc, char* argv[])
         return marrow::cli::kExitOk;
     }
     arguments.removeAt(1);  // leaves the program name and the command's own arguments
-    if (command == "info")
-        return marrow::cli::runInfo(arguments);
-    if (command == "edit")
-        return marrow::cli::runEdit(arguments);
-    err << "marrow-cli: unknown command '" << command << "'\n\n" << kUsage;
-    return marrow::cli::kExitUsage;
+    if (command != "info" && command != "edit") {
+        err << "marrow-cli: unknown command '" << command << "'\n\n" << kUsage;
+        return marrow::cli::kExitUsage;
+    }
+    try {
+        return command == "info" ? marrow::cli::runInfo(arguments) : marrow::cli::runEdit(arguments);
+    } catch (const std::bad_alloc&) {
+        // What was allocated is released by now; the line below needs little.
+        std::fputs("marrow-cli: out of memory\n", stderr);
+        return marrow::cli::kExitFileError;
+    }
 }

@@ -13,6 +13,8 @@ namespace marrow {
 namespace {
 
 constexpr std::size_t kMaxRaceNameLength = 39;
+// The game gives the human player slot 1.
+constexpr std::int32_t kHumanPlayerSlot = 1;
 
 // Player numbers in owner fields move with the exchange; other owners stay.
 std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb)
@@ -127,6 +129,17 @@ std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
     return count;
 }
 
+bool CMarrowDoc::ChoosingChangesSlots(std::int32_t slot) const noexcept
+{
+    return slot != kHumanPlayerSlot && slot != HumanSlot() && LeadInSlot(slot) != nullptr
+        && LeadInSlot(kHumanPlayerSlot) != nullptr;
+}
+
+bool CMarrowDoc::ChooseHumanPlayer(std::int32_t slot)
+{
+    return ChoosingChangesSlots(slot) && ExchangePlayerSlots(kHumanPlayerSlot, slot);
+}
+
 void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
 {
     if (!IsModified() || rows.size() < 2)
@@ -143,21 +156,18 @@ void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
         if (rows[k].IsPlayer)
             chosen = &rows[k];
     }
-
-    // Rows name slots, not player numbers, and only the slots the user chose are exchanged.
-    const std::int32_t humanSlot = HumanSlot();
-    if (chosen == nullptr || chosen->Slot == humanSlot || LeadInSlot(humanSlot) == nullptr
-        || LeadInSlot(chosen->Slot) == nullptr)
+    if (chosen == nullptr)
         return;
     const std::int32_t chosenSlot = chosen->Slot;
-    if (!ExchangePlayerSlots(humanSlot, chosenSlot))
+    if (!ChooseHumanPlayer(chosenSlot))
         return;
 
-    // Every row keeps naming the slot of its own civilisation's record.
+    // Every row keeps naming the slot of its own civilisation's record, so that a later
+    // commit finds the choice already applied.
     for (auto& row : rows) {
         if (&row == chosen)
-            row.Slot = humanSlot;
-        else if (row.Slot == humanSlot)
+            row.Slot = kHumanPlayerSlot;
+        else if (row.Slot == kHumanPlayerSlot)
             row.Slot = chosenSlot;
         else
             continue;

@@ -163,6 +163,14 @@ public:
     // than two. Exchanging two live records leaves it where it is.
     [[nodiscard]] std::int32_t HumanSlot() const noexcept;
 
+    // The one rule for choosing the human player's civilisation, shared by the form and the
+    // command line: the record in slot moves into slot 1, the game's human slot. Choosing
+    // the civilisation already shown as the player's, or the one already in slot 1,
+    // exchanges nothing.
+    [[nodiscard]] bool ChoosingChangesSlots(std::int32_t slot) const noexcept;
+    // true when slots were exchanged.
+    bool ChooseHumanPlayer(std::int32_t slot);
+
     // Whether the good words have their place: GAME announces CONT sections and at least
     // that many were loaded. Otherwise they cannot be found again and are kept as zeros.
     [[nodiscard]] bool GoodWordsPlaced() const noexcept

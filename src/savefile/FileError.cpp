@@ -96,6 +96,8 @@ const char* describe(FileFailure cause) noexcept
         return "file too large";
     case FileFailure::OutOfMemory:
         return "out of memory";
+    case FileFailure::FolderDeniesNewFiles:
+        return "the folder does not allow new files";
     case FileFailure::Unknown:
         break;
     }

@@ -23,6 +23,9 @@ enum class FileFailure {
     NotARegularFile,
     TooLarge,
     OutOfMemory,
+    // The folder takes no new file, which a safe save needs beside the target; the
+    // error's path is the folder.
+    FolderDeniesNewFiles,
 };
 
 class FileError : public std::runtime_error {

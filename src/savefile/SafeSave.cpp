@@ -79,6 +79,13 @@ std::filesystem::path resolveLinks(const std::filesystem::path& target)
     throw FileError(FileFailure::InvalidPath, ELOOP, target);
 }
 
+// Writable for this process, and not marked read-only: a file or folder without any write
+// permission bit stays protected even from a user whose privileges would override it.
+bool permitsWriting(const std::filesystem::path& path, const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -97,8 +104,11 @@ public:
         name += ".marrow-XXXXXX";
         std::string pattern = (dir / name).string();
         fd_ = ::mkstemp(pattern.data());
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            if (errno == EACCES || errno == EPERM)
+                throw FileError(FileFailure::FolderDeniesNewFiles, errno, dir);
             throw FileError::fromErrno(errno, destination);
+        }
         path_ = pattern;
     }
     ~TemporaryFile()
@@ -147,6 +157,13 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
     const bool exists = ::stat(destination.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         throw FileError(FileFailure::NotARegularFile, S_ISDIR(existing.st_mode) ? EISDIR : 0, target);
+    // The rename below would replace a read-only file as easily as any other.
+    if (exists && !permitsWriting(destination, existing))
+        throw FileError(FileFailure::AccessDenied, EACCES, target);
+    const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) == 0 && S_ISDIR(folderStatus.st_mode) && !permitsWriting(folder, folderStatus))
+        throw FileError(FileFailure::FolderDeniesNewFiles, EACCES, folder);
 
     TemporaryFile temporary(destination);
     // mkstemp creates the file private; give it the target's mode, or the usual one.

@@ -5,6 +5,7 @@
 #include "ShellIcons.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 
 CChildFrame::CChildFrame(CDocManagerEx& manager, MarrowDocument& document, Prompter& prompter, QWidget* parent)
     : QMdiSubWindow(parent)
@@ -12,9 +13,9 @@ CChildFrame::CChildFrame(CDocManagerEx& manager, MarrowDocument& document, Promp
     , document_(document)
     , view_(new CMarrowView(document, prompter, this))
 {
-    // No sizing border and no maximise box: the form does not grow.
+    // No sizing border: the form does not grow. Maximising still fills the area.
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(shellicons::documentIcon());
     setWidget(view_);
@@ -25,13 +26,28 @@ CChildFrame::~CChildFrame() = default;
 void CChildFrame::fitToForm()
 {
     adjustSize();
-    setFixedSize(sizeHint());
+    formSize_ = sizeHint();
+    setFixedSize(formSize_);
 }
 
 void CChildFrame::closeWithoutAsking()
 {
     settled_ = true;
     close();
+}
+
+void CChildFrame::changeEvent(QEvent* event)
+{
+    // The fixed size would keep a maximized window at the form's size: it is lifted while
+    // the window is maximized and put back when the window is restored.
+    const bool stateChange = event->type() == QEvent::WindowStateChange && formSize_.isValid();
+    if (stateChange && isMaximized()) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    QMdiSubWindow::changeEvent(event);
+    if (stateChange && windowState() == Qt::WindowNoState)
+        setFixedSize(formSize_);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 // A child window of the main window: one form on one document. It cannot be resized;
-// it fits its form, which has a fixed size.
+// it fits its form, which has a fixed size, except while maximized in the area.
 
 #include <QMdiSubWindow>
 
@@ -25,10 +25,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     CDocManagerEx& manager_;
     MarrowDocument& document_;
     CMarrowView* view_;
+    QSize formSize_;
     bool settled_ = false;
 };

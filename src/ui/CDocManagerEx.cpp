@@ -44,9 +44,13 @@ QString identity(const QString& path)
     return canonical.isEmpty() ? absolutePath(path) : canonical;
 }
 
-// Shows each message of the reader in a box of its own, as it comes.
+// Shows the first messages of the reader in a box each, as they come. A damaged file can
+// bring millions, so the rest are counted, and one box after the load says how many there
+// were, with every message in its details.
 class PromptingSink final : public marrow::MessageSink {
 public:
+    static constexpr qsizetype kShownOneByOne = 5;
+
     PromptingSink(Prompter& prompter, QWidget* parent)
         : prompter_(prompter)
         , parent_(parent)
@@ -54,13 +58,38 @@ public:
     }
     void report(std::string_view message) override
     {
-        prompter_.showMessage(parent_, caption(), QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
-                              QMessageBox::Warning);
+        const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        ++count_;
+        // Runs of the same message are kept as one line with a count, so that memory
+        // stays small however many there are.
+        if (!runs_.empty() && runs_.back().first == text)
+            ++runs_.back().second;
+        else
+            runs_.emplace_back(text, 1);
+        if (count_ <= kShownOneByOne)
+            prompter_.showMessage(parent_, caption(), text, QMessageBox::Warning);
+    }
+    void showSummary(const QString& path)
+    {
+        if (count_ <= kShownOneByOne)
+            return;
+        QStringList lines;
+        for (const auto& [text, repeats] : runs_)
+            lines.append(repeats == 1 ? text : QStringLiteral("%1 (%2 times)").arg(text).arg(repeats));
+        prompter_.showDetailedMessage(
+            parent_, caption(),
+            QStringLiteral("Reading %1 brought %2 more messages. The details list all %3.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(count_ - kShownOneByOne)
+                .arg(count_),
+            lines.join(u'\n'), QMessageBox::Warning);
     }
 
 private:
     Prompter& prompter_;
     QWidget* parent_;
+    qint64 count_ = 0;
+    std::vector<std::pair<QString, qint64>> runs_;
 };
 
 } // namespace
@@ -107,7 +136,13 @@ bool CDocManagerEx::DoPromptFileName(QString& fileName, FileDialogMode mode)
     request.fileName = fileName;
     request.nameFilters = QStringList{QString::fromLatin1(kFilter)};
     request.defaultSuffix = QString::fromLatin1(kDefaultSuffix);
-    const std::optional<QString> chosen = fileDialog_.run(dialogParent_, request);
+    std::optional<QString> chosen = fileDialog_.run(dialogParent_, request);
+    // A save goes only into a folder that exists; the dialog says so and asks again.
+    while (mode == FileDialogMode::Save && chosen && !chosen->isEmpty() && !QFileInfo(absolutePath(*chosen)).dir().exists()) {
+        showMessage(QStringLiteral("%1 contains an invalid path.").arg(QDir::toNativeSeparators(absolutePath(*chosen))));
+        request.fileName = *chosen;
+        chosen = fileDialog_.run(dialogParent_, request);
+    }
     if (!chosen || chosen->isEmpty())
         return false;
 
@@ -151,6 +186,7 @@ MarrowDocument* CDocManagerEx::OpenDocumentFile(const QString& path)
     } catch (const std::exception&) {
         failure = QStringLiteral("Failed to open document.");
     }
+    sink.showSummary(absolute);
     if (!failure.isEmpty()) {
         showMessage(failure);
         prompter_.showMessage(nullptr, QStringLiteral("Vell Editor"),
@@ -203,8 +239,7 @@ void CDocManagerEx::OnFileClose(MarrowDocument& document)
         return;
     // Edits that only a commit records (victory conditions, the player) would otherwise
     // be dropped without a question.
-    document.updateAllViews(1);
-    if (!saveModified(*entry))
+    if (!commitForms(*entry) || !saveModified(*entry))
         return;
     for (CChildFrame* frame : entry->liveFrames())
         frame->closeWithoutAsking();
@@ -227,8 +262,7 @@ bool CDocManagerEx::SaveAllModified()
         Entry* entry = document.isNull() ? nullptr : find(*document);
         if (entry == nullptr)
             continue;
-        document->updateAllViews(1);
-        if (!saveModified(*entry))
+        if (!commitForms(*entry) || !saveModified(*entry))
             return false;
     }
     return true;
@@ -252,7 +286,8 @@ bool CDocManagerEx::canCloseFrame(CChildFrame& frame)
     Entry* entry = find(frame.document());
     if (entry == nullptr)
         return true;
-    frame.view().CommitForm();
+    if (frame.view().CommitForm() == CMarrowView::CommitResult::Refused)
+        return false;
     if (entry->liveFrames().size() > 1)
         return true;
     return saveModified(*entry);
@@ -356,6 +391,17 @@ bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
     return true;
 }
 
+bool CDocManagerEx::commitForms(Entry& entry)
+{
+    for (CChildFrame* frame : entry.liveFrames()) {
+        if (frame->view().CommitForm() == CMarrowView::CommitResult::Refused) {
+            activate(*frame);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CDocManagerEx::save(Entry& entry, SaveMode mode)
 {
     // Save is disabled for such a document; Save As is refused with the reason.
@@ -363,7 +409,9 @@ bool CDocManagerEx::save(Entry& entry, SaveMode mode)
         showMessage(QString::fromStdString(entry.document->doc().ReadOnlyReason()));
         return false;
     }
-    if (!confirmUnknownBytes(entry))
+    // Every form puts what it holds into the records before they are written, and the
+    // name is asked for only once that went through.
+    if (!commitForms(entry) || !confirmUnknownBytes(entry))
         return false;
     QString target = entry.document->path();
     const QFileInfo current(target);
@@ -381,12 +429,12 @@ bool CDocManagerEx::write(Entry& entry, const QString& path)
     const QFileInfo before(target);
     const bool existed = before.exists() || before.isSymLink();
 
-    // Every form puts what it holds into the records before they are written.
-    document.updateAllViews(1);
     QString failure;
     try {
         marrow::saveDocument(document.doc(), toFileSystemPath(target));
     } catch (const marrow::FileError& error) {
+        if (error.cause() == marrow::FileFailure::FolderDeniesNewFiles)
+            return offerAnotherFolder(entry, target, QFile::decodeName(QByteArray::fromStdString(error.path().string())));
         failure = fileErrorMessage(error.cause(), target);
     } catch (const std::exception&) {
         failure = QStringLiteral("Failed to save document.");
@@ -404,6 +452,22 @@ bool CDocManagerEx::write(Entry& entry, const QString& path)
         recentFiles_.add(target);
     }
     return true;
+}
+
+bool CDocManagerEx::offerAnotherFolder(Entry& entry, const QString& target, const QString& folder)
+{
+    // The file could be written in place, but a failure halfway would destroy it: the save
+    // goes elsewhere or not at all.
+    const auto answer = prompter_.ask(
+        dialogParent_, caption(),
+        QStringLiteral("%1 cannot be saved because the folder %2 does not allow new files, which saving needs "
+                       "for a moment.\nDo you want to save it in another folder?")
+            .arg(QFileInfo(target).fileName(), QDir::toNativeSeparators(absolutePath(folder))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
+    QString other = target;
+    if (answer != QMessageBox::Yes || !DoPromptFileName(other, FileDialogMode::Save))
+        return false;
+    return write(entry, other);
 }
 
 CChildFrame* CDocManagerEx::createFrame(Entry& entry)

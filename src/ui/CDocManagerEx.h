@@ -80,8 +80,13 @@ private:
     [[nodiscard]] Entry* findByPath(const QString& path) const;
     [[nodiscard]] bool saveModified(Entry& entry);
     [[nodiscard]] bool confirmUnknownBytes(Entry& entry);
+    // Every form on the document commits; false when one refused a box (its window comes
+    // forward with the box selected).
+    [[nodiscard]] bool commitForms(Entry& entry);
     [[nodiscard]] bool save(Entry& entry, SaveMode mode);
     [[nodiscard]] bool write(Entry& entry, const QString& path);
+    // The target's folder takes no new file: Save As into another one, if the user wants.
+    [[nodiscard]] bool offerAnotherFolder(Entry& entry, const QString& target, const QString& folder);
     CChildFrame* createFrame(Entry& entry);
     void activate(CChildFrame& frame);
     void updateTitles(Entry& entry);

@@ -80,6 +80,9 @@ CMainFrame::CMainFrame(CDocManagerEx& documents, RecentFileList& recentFiles, QW
     setWindowIcon(shellicons::applicationIcon());
     setObjectName(QStringLiteral("MainFrame"));
     area_->setWhatsThis(QStringLiteral("Each open save file is shown in a window of its own here."));
+    // Child windows keep their size; the area scrolls to those that do not fit.
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(area_);
     resize(960, 720);
 
@@ -193,7 +196,7 @@ void CMainFrame::createActions()
     connect(cascade, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
     QAction* tile = makeAction(Tile, QStringLiteral("&Tile"), QStringLiteral("Arrange windows as non-overlapping tiles"),
                                QStringLiteral("Tile Windows"));
-    connect(tile, &QAction::triggered, area_, &QMdiArea::tileSubWindows);
+    connect(tile, &QAction::triggered, this, &CMainFrame::tileWindows);
     QAction* arrange = makeAction(ArrangeIcons, QStringLiteral("&Arrange Icons"), QStringLiteral("Arrange icons at the bottom of the window"),
                                   QStringLiteral("Arrange Icons"));
     connect(arrange, &QAction::triggered, this, &CMainFrame::arrangeIcons);
@@ -404,6 +407,31 @@ void CMainFrame::arrangeIcons()
     }
 }
 
+void CMainFrame::tileWindows()
+{
+    // The child windows have a fixed size: they go in rows across the area, left to right,
+    // and the area scrolls to the rest. Tiling never changes the size of the main window.
+    const int width = area_->viewport()->width();
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : area_->subWindowList()) {
+        if (window->isHidden() || window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+        window->move(x, y);
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+}
+
 void CMainFrame::openFiles(const QStringList& paths)
 {
     pendingFiles_.append(paths);
@@ -450,7 +478,16 @@ void CMainFrame::showHelp()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Files taken a moment ago and still waiting for a dialog to close are opened, not
+    // dropped by the exit; the user can exit again once they see them.
+    if (!pendingFiles_.isEmpty()) {
+        openPendingFiles();
+        event->ignore();
+        return;
+    }
+    closing_ = true;
     if (!documents_.SaveAllModified()) {
+        closing_ = false;
         event->ignore();
         return;
     }

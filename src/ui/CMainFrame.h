@@ -36,6 +36,9 @@ public:
     [[nodiscard]] QToolBar* toolBar() const noexcept { return toolBar_; }
     // The recent-file entries, in menu order (hidden past the list's length).
     [[nodiscard]] const QList<QAction*>& recentFileActions() const noexcept { return recentActions_; }
+    // false from the moment the exit asks its questions, unless it is cancelled: files
+    // that arrive then would never be opened.
+    [[nodiscard]] bool acceptsFiles() const noexcept { return !closing_; }
 
 public slots:
     // Enables the commands, picks the menus and sets the title for the current state.
@@ -59,6 +62,7 @@ private:
     void updateRecentFileActions();
     void fillWindowMenu();
     void arrangeIcons();
+    void tileWindows();
     void openPendingFiles();
 
     CDocManagerEx& documents_;
@@ -77,4 +81,5 @@ private:
     QStringList pendingFiles_;
     bool documentMenusShown_ = false;
     bool menusBuilt_ = false;
+    bool closing_ = false;
 };

@@ -71,6 +71,7 @@ bool CMarrowApp::InitInstance(const QStringList& files)
     if (!instanceName_.isEmpty() && !instanceServer_->listen(instanceName_))
         qWarning("Marrow: cannot listen on %s; files opened later will start another editor.", qPrintable(instanceName_));
     connect(instanceServer_.get(), &SingleInstanceServer::filesReceived, mainFrame_.get(), &CMainFrame::openFiles);
+    instanceServer_->setAccepting([frame = mainFrame_.get()] { return frame->acceptsFiles(); });
 
     // 10. Show the window, then 9. open what the command line named.
     mainFrame_->show();

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -59,6 +59,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(civList_, &QListWidget::itemSelectionChanged, this, &CMarrowView::OnSelchangeCivList);
     connect(playerCheck_, &QCheckBox::clicked, this, &CMarrowView::OnPlayer);
     connect(goldEdit_, &QLineEdit::textChanged, this, &CMarrowView::OnChangeGold);
+    connect(retirementTurnEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnRetirementTurnEntered);
     connect(changeSeedButton_, &QPushButton::clicked, this, &CMarrowView::OnChangeSeed);
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
@@ -132,7 +133,8 @@ void CMarrowView::createControls()
     playerCheck_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
     label(tr("Gold"), {131, 115, 16, 8});
     goldEdit_ = edit("edit1012", {157, 113, 40, 13}, Qt::AlignRight);
-    goldEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), goldEdit_));
+    // Typed characters other than digits are dropped; see eventFilter.
+    goldEdit_->installEventFilter(this);
 
     groupBox(tr("Victory Conditions"), {210, 5, 75, 90});
     dominationCheck_ = checkBox("check1013", tr("Domination"), {220, 17, 51, 10});
@@ -252,7 +254,7 @@ void CMarrowView::writeForm()
 CMarrowView::ReadResult CMarrowView::readForm()
 {
     if (!readInteger(currentTurnEdit_, currentTurn_) || !readInteger(currentYearEdit_, currentYear_)
-        || !readInteger(retirementYearEdit_, retirementYear_) || !readInteger(retirementTurnEdit_, retirementTurn_))
+        || !readInteger(retirementYearEdit_, retirementYear_) || readRetirementTurn() == ReadResult::Stopped)
         return ReadResult::Stopped;
 
     // Without a civilisation the player and gold boxes are disabled and empty: nothing to take.
@@ -261,7 +263,9 @@ CMarrowView::ReadResult CMarrowView::readForm()
         std::int32_t gold = gold_;
         if (!readInteger(goldEdit_, gold))
             return ReadResult::Stopped;
-        if (gold < kGoldMinimum || gold > kGoldMaximum) {
+        // A gold outside the range that came with the file stays as it is until the user
+        // enters another; only an entry must lie in the range.
+        if (gold != lastGold_ && (gold < kGoldMinimum || gold > kGoldMaximum)) {
             rejectBox(goldEdit_, tr("Please enter an integer between %1 and %2.").arg(kGoldMinimum).arg(kGoldMaximum));
             return ReadResult::Stopped;
         }
@@ -288,6 +292,20 @@ bool CMarrowView::readInteger(QLineEdit* box, std::int32_t& value)
     return true;
 }
 
+CMarrowView::ReadResult CMarrowView::readRetirementTurn()
+{
+    std::int32_t turn = retirementTurn_;
+    if (!readInteger(retirementTurnEdit_, turn))
+        return ReadResult::Stopped;
+    const marrow::CMarrowDoc::TurnRange range = document_.doc().RetirementTurnRange();
+    if (turn < range.minimum || turn > range.maximum) {
+        rejectBox(retirementTurnEdit_, tr("Please enter an integer between %1 and %2.").arg(range.minimum).arg(range.maximum));
+        return ReadResult::Stopped;
+    }
+    retirementTurn_ = turn;
+    return ReadResult::Complete;
+}
+
 void CMarrowView::rejectBox(QLineEdit* box, const QString& message)
 {
     prompter_.showMessage(this, applicationTitle(), message, QMessageBox::Warning);
@@ -312,7 +330,7 @@ bool CMarrowView::playerChoicePending() const
     const std::vector<marrow::CVCI>& rows = document_.civRows();
     for (std::size_t k = 1; k < rows.size(); ++k) {
         if (rows[k].IsPlayer)
-            return rows[k].Slot != document_.doc().HumanSlot();
+            return document_.doc().ChoosingChangesSlots(rows[k].Slot);
     }
     return false;
 }
@@ -406,15 +424,38 @@ void CMarrowView::OnDeltaposRetireSpin()
 
 void CMarrowView::OnRetireSpinStep()
 {
-    marrow::CMarrowDoc& doc = document_.doc();
-    retirementTurn_ = retirementSpin_->position();
-    if (!doc.SetRetirementTurn(retirementTurn_))
+    storeRetirementTurn(retirementSpin_->position());
+}
+
+void CMarrowView::OnRetirementTurnEntered()
+{
+    // Focus passing through, or text the form wrote itself, is no entry.
+    if (!retirementTurnEdit_->isModified())
         return;
+    retirementTurnEdit_->setModified(false);
+    if (readRetirementTurn() == ReadResult::Complete)
+        takeTypedRetirementTurn();
+}
+
+void CMarrowView::takeTypedRetirementTurn()
+{
+    // The spin holds the turn last stored; a box that shows it again is no change.
+    if (retirementTurn_ != retirementSpin_->position())
+        storeRetirementTurn(retirementTurn_);
+}
+
+void CMarrowView::storeRetirementTurn(std::int32_t turn)
+{
+    marrow::CMarrowDoc& doc = document_.doc();
+    if (!doc.SetRetirementTurn(turn))
+        return;
+    retirementTurn_ = turn;
     retirementYear_ = doc.GetRetirementYear();
     document_.setModified(true);
 
     const QSignalBlocker turnBlocker(retirementTurnEdit_);
     const QSignalBlocker yearBlocker(retirementYearEdit_);
+    retirementSpin_->setPosition(retirementTurn_);
     retirementTurnEdit_->setText(QString::number(retirementTurn_));
     retirementYearEdit_->setText(QString::number(retirementYear_));
 }
@@ -439,9 +480,14 @@ void CMarrowView::OnMulti()
     document_.setModified(true);
 }
 
-void CMarrowView::CommitForm()
+CMarrowView::CommitResult CMarrowView::CommitForm()
 {
-    (void)readForm();
+    // A refused box stops the commit, and with it the save or close that asked for it:
+    // writing anything else than the user sees would be worse than writing nothing.
+    if (readForm() == ReadResult::Stopped)
+        return CommitResult::Refused;
+    // Enter or leaving the box takes a typed turn; a save started from the box takes it too.
+    takeTypedRetirementTurn();
 
     formVictoryFlags_ = 0;
     if (domination_)
@@ -466,12 +512,32 @@ void CMarrowView::CommitForm()
         document_.setModified(true);
     document_.doc().ApplyCivRows(document_.civRows());
     emit document_.civRowsChanged();
+    return CommitResult::Committed;
 }
 
 void CMarrowView::OnUpdate(int hint)
 {
     if (hint != 0)
-        CommitForm();
+        (void)CommitForm();
+}
+
+bool CMarrowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The gold box takes digits only from the keyboard, as the template's number style
+    // does; editing keys and deleting stay free, also in a value such as -220 that came
+    // with the file.
+    if (watched == goldEdit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Shortcuts such as Ctrl+A carry a letter too.
+        const bool shortcut = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+        const QString text = key->text();
+        const bool refused = !shortcut && std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.isPrint() && (c < u'0' || c > u'9');
+        });
+        if (refused)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CMarrowView::OnCivRowsChanged()

@@ -26,12 +26,18 @@ public:
 
     // Fills the form from the document; called once after the window is created.
     void OnInitialUpdate();
-    // Reads the form and commits victory conditions, gold and the player choice.
-    void CommitForm();
+    enum class CommitResult { Committed, Refused };
+    // Reads the form and commits victory conditions, gold, the player choice and a typed
+    // retirement turn. Refused: a box holds no acceptable value; the user has been told,
+    // the box is selected, and nothing was committed.
+    [[nodiscard]] CommitResult CommitForm();
     // hint 1 commits; hint 0 does nothing.
     void OnUpdate(int hint);
 
     [[nodiscard]] MarrowDocument& document() const noexcept { return document_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class ReadResult { Complete, Stopped };
@@ -45,6 +51,7 @@ private:
     // not hold an acceptable integer, after telling the user and selecting that box.
     [[nodiscard]] ReadResult readForm();
     [[nodiscard]] bool readInteger(QLineEdit* box, std::int32_t& value);
+    [[nodiscard]] ReadResult readRetirementTurn();
     void rejectBox(QLineEdit* box, const QString& message);
 
     void SelectCiv(int listPosition);
@@ -59,6 +66,11 @@ private:
     void OnChangeGold();
     void OnDeltaposRetireSpin();
     void OnRetireSpinStep();
+    // Enter in the retirement turn box, or the box losing the focus.
+    void OnRetirementTurnEntered();
+    // The turn as read from the box becomes the retirement date, if it is a new one.
+    void takeTypedRetirementTurn();
+    void storeRetirementTurn(std::int32_t turn);
     void OnChangeSeed();
     void OnMulti();
     // Another form (or a commit) changed the shared rows.

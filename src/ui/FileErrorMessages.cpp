@@ -15,6 +15,7 @@ QString fileErrorMessage(marrow::FileFailure cause, const QString& path)
         return QStringLiteral("%1 could not be opened because there are too many open files.").arg(name);
     case FileFailure::AccessDenied:
     case FileFailure::ReadOnlyFileSystem:  // the user cannot write there: the same to them
+    case FileFailure::NotARegularFile:     // a folder or device given as a save file
         return QStringLiteral("Access to %1 was denied.").arg(name);
     case FileFailure::DiskFull:
         return QStringLiteral("Disk full while accessing %1.").arg(name);
@@ -26,7 +27,8 @@ QString fileErrorMessage(marrow::FileFailure cause, const QString& path)
         return QStringLiteral("A hardware I/O error was reported while accessing %1.").arg(name);
     case FileFailure::EndOfFile:
         return QStringLiteral("An attempt was made to access %1 past its end.").arg(name);
-    case FileFailure::NotARegularFile:
+    case FileFailure::FolderDeniesNewFiles:
+        return QStringLiteral("The folder %1 does not allow new files.").arg(name);
     case FileFailure::TooLarge:
     case FileFailure::OutOfMemory:
     case FileFailure::Unknown:

@@ -6,6 +6,14 @@ void MessageBoxPrompter::showMessage(QWidget* parent, const QString& caption, co
     box.exec();
 }
 
+void MessageBoxPrompter::showDetailedMessage(QWidget* parent, const QString& caption, const QString& text,
+                                             const QString& details, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 QMessageBox::StandardButton MessageBoxPrompter::ask(QWidget* parent, const QString& caption, const QString& text,
                                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {

@@ -12,6 +12,9 @@ public:
     virtual ~Prompter() = default;
     // Shows a message with one OK button.
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) = 0;
+    // Shows a message with one OK button and a longer text behind its details button.
+    virtual void showDetailedMessage(QWidget* parent, const QString& caption, const QString& text, const QString& details,
+                                     QMessageBox::Icon icon) = 0;
     // Asks a question; returns the button chosen (one of buttons).
     virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
@@ -21,6 +24,8 @@ public:
 class MessageBoxPrompter final : public Prompter {
 public:
     void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    void showDetailedMessage(QWidget* parent, const QString& caption, const QString& text, const QString& details,
+                             QMessageBox::Icon icon) override;
     QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
 };

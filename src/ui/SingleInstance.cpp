@@ -15,6 +15,7 @@ constexpr char kMagic[] = {'M', 'R', 'W', '1'};
 constexpr qsizetype kHeaderSize = sizeof(kMagic) + sizeof(quint32);
 // A peer that connects and never finishes its message is dropped after this.
 constexpr int kConnectionTimeoutMs = 10000;
+constexpr char kAccepted = 'A';
 
 } // namespace
 
@@ -104,10 +105,15 @@ bool SingleInstanceServer::handOver(const QString& name, const QStringList& file
         if (!socket.waitForBytesWritten(timeoutMs))
             return false;
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    // The editor hangs up without an answer when it will not open the files.
+    while (socket.bytesAvailable() == 0) {
+        if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(timeoutMs))
+            break;
+    }
+    char answer = 0;
+    const bool accepted = socket.read(&answer, 1) == 1 && answer == kAccepted;
+    socket.abort();
+    return accepted;
 }
 
 void SingleInstanceServer::acceptConnections()
@@ -132,6 +138,12 @@ void SingleInstanceServer::acceptConnections()
                 finish();
                 return;
             case Decoded::Complete:
+                if (accepting_ && !accepting_()) {
+                    finish();
+                    return;
+                }
+                socket->write(&kAccepted, 1);
+                socket->flush();
                 finish();
                 emit filesReceived(files);
                 return;

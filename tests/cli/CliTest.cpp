@@ -4,6 +4,7 @@
 #include "support/SaveBuilder.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -197,6 +199,76 @@ TEST_F(CliTest, UnwritableOutputExitsWithOneAndLeavesNothing)
     const CliRun run = runCli({"edit", in, "-o", path("no/such/folder/out.sav")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("not found")) << run.err.toStdString();
+}
+
+// A protected output stays as it was: a file without write permission, or a folder that
+// takes no new file (where the safe save would have to write in place).
+TEST_F(CliTest, ProtectedOutputExitsWithOneAndStaysAsItWas)
+{
+    struct Case {
+        const char* name;
+        QFileDevice::Permissions file;
+        QFileDevice::Permissions folder;
+        const char* message;
+    };
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions openFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions closedFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    const Case cases[] = {
+        {"read-only file", readOnly, openFolder, "access denied"},
+        {"read-only folder", readOnly | QFileDevice::WriteOwner, closedFolder, "the folder does not allow new files"},
+    };
+    const QString in = file("in.sav", buildSave(standardSave()));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    const QString folder = path("out");
+    const QString out = path("out/out.sav");
+    for (const Case& c : cases) {
+        const ByteVector before = buildSave(standardSave());
+        QFile::setPermissions(folder, openFolder);
+        QFile::remove(out);
+        writeFile(out.toStdString(), before);
+        QFile::setPermissions(out, c.file);
+        QFile::setPermissions(folder, c.folder);
+        const CliRun run = runCli({"edit", in, "-o", out, "--seed", "7"});
+        QFile::setPermissions(folder, openFolder);
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.err.contains(c.message)) << c.name << ": " << run.err.toStdString();
+        EXPECT_EQ(readFile(out.toStdString()), before) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sav"}) << c.name;
+    }
+}
+
+// A save so large that its records do not fit the memory the process may use: one line
+// on stderr and exit 1, never an abort.
+TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
+{
+    // Millions of empty UNIT sections: each becomes a record of its own, so the records
+    // need several times the file's size.
+    constexpr std::size_t kUnits = 6'000'000;
+    ByteVector save = buildSave(standardSave());
+    const ByteVector unit = Bytes().tag("UNIT").u32(0).data;
+    ByteVector units;
+    units.reserve(unit.size() * kUnits);
+    for (std::size_t i = 0; i < kUnits; ++i)
+        units.insert(units.end(), unit.begin(), unit.end());
+    save.insert(save.begin() + 10, units.begin(), units.end());
+    const QString input = file("huge.sav", save);
+    units = {};
+    save = {};
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        constexpr rlim_t kAddressSpace = rlim_t{384} << 20;
+        const rlimit limit{kAddressSpace, kAddressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(MARROW_CLI_PATH, {"info", input});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("out of memory")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
 }
 
 TEST_F(CliTest, TruncatedSavesNeverKillTheProcess)

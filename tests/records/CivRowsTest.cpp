@@ -141,7 +141,7 @@ TEST_P(ApplyCivRowsTest, ChosenCivilisationIsExchangedOnceAndGoldFollowsTheRows)
 INSTANTIATE_TEST_SUITE_P(PlayerNumbers, ApplyCivRowsTest, ::testing::Values(0, 8),
                          [](const auto& info) { return info.param == 0 ? "EqualToSlots" : "DifferentFromSlots"; });
 
-TEST(ApplyCivRowsTest, FirstLiveSlotNotZeroExchangesOnlyWhatWasChosen)
+TEST(ApplyCivRowsTest, FirstLiveSlotNotZeroMovesTheChoiceIntoSlotOne)
 {
     auto plan = test::standardSave();
     plan.leads[0].live = false;
@@ -155,13 +155,20 @@ TEST(ApplyCivRowsTest, FirstLiveSlotNotZeroExchangesOnlyWhatWasChosen)
     doc->ApplyCivRows(rows);
     EXPECT_EQ(test::writtenSave(*doc), before);
 
+    // The chosen civilisation moves into slot 1, the game's human slot, as marrow-cli
+    // edit --player moves it.
     choosePlayer(rows, 5);
     doc->ApplyCivRows(rows);
-    std::vector<std::int32_t> expectedRaces = {0, 1, 5, 3, 4, 2, 6, 7, 8};
+    std::vector<std::int32_t> expectedRaces = {0, 5, 2, 3, 4, 1, 6, 7, 8};
     expectedRaces.resize(doc->LeadSlots.size(), -1);
     EXPECT_EQ(racesBySlot(*doc), expectedRaces);
-    EXPECT_EQ(rowOfSlot(rows, 2)->RaceIndex, 5);
-    EXPECT_EQ(rowOfSlot(rows, 5)->RaceIndex, 2);
+    EXPECT_EQ(rowOfSlot(rows, 1)->RaceIndex, 5);
+    EXPECT_EQ(rowOfSlot(rows, 5)->RaceIndex, 1);
+
+    // The choice is applied once.
+    const ByteVector applied = test::writtenSave(*doc);
+    doc->ApplyCivRows(rows);
+    EXPECT_EQ(test::writtenSave(*doc), applied);
 }
 
 } // namespace

@@ -129,20 +129,50 @@ TEST_F(SafeSaveTest, FileSizeLimitIsReportedAsDiskFull)
     EXPECT_EQ(entries(), std::vector<fs::path>{"game.sav"});
 }
 
-TEST_F(SafeSaveTest, ReadOnlyFolderAndVanishedFolderNameTheirCause)
+// A write protection is honoured even by a user whose privileges would override it:
+// the rename of the temporary file would otherwise replace a read-only file, and a
+// folder without new files must not be written over in place either.
+struct ProtectionCase {
+    const char* name;
+    fs::perms file;
+    fs::perms folder;
+    FileFailure cause;
+    bool errorNamesTheFolder;
+};
+
+class SafeSaveProtectionTest : public SafeSaveTest, public testing::WithParamInterface<ProtectionCase> {};
+
+TEST_P(SafeSaveProtectionTest, ProtectedTargetIsLeftAsItWas)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    const ProtectionCase& c = GetParam();
+    fs::permissions(target_, c.file);
+    fs::permissions(dir_, c.folder);
     try {
         writeFileSafely(target_, [](Output& out) { out.writeU32(1); });
-        FAIL() << "write into a read-only folder reported success";
+        FAIL() << "the protected save reported success";
     } catch (const FileError& error) {
-        EXPECT_EQ(error.cause(), FileFailure::AccessDenied);
+        EXPECT_EQ(error.cause(), c.cause);
+        EXPECT_EQ(error.path(), c.errorNamesTheFolder ? dir_ : target_);
     }
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(readFile(target_.string()), original_);
+    EXPECT_EQ(fs::status(target_).permissions(), c.file);
+    EXPECT_EQ(entries(), std::vector<fs::path>{"game.sav"});
 }
+
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadWrite = kReadOnly | fs::perms::owner_write;
+constexpr fs::perms kFolderOpen = fs::perms::owner_all;
+constexpr fs::perms kFolderClosed = fs::perms::owner_read | fs::perms::owner_exec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Protections, SafeSaveProtectionTest,
+    testing::Values(ProtectionCase{"ReadOnlyFile", kReadOnly, kFolderOpen, FileFailure::AccessDenied, false},
+                    ProtectionCase{"WritableFileInReadOnlyFolder", kReadWrite, kFolderClosed,
+                                   FileFailure::FolderDeniesNewFiles, true},
+                    ProtectionCase{"ReadOnlyFileInReadOnlyFolder", kReadOnly, kFolderClosed, FileFailure::AccessDenied,
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SafeSaveTest, FolderRemovedMeanwhileIsNotFound)
 {

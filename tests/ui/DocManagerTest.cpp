@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -24,6 +25,11 @@ using namespace shelltest;
 using Command = CMainFrame::Command;
 
 namespace {
+
+QString accessDenied(const QString& path)
+{
+    return QStringLiteral("Access to %1 was denied.").arg(path);
+}
 
 QString notFound(const QString& path)
 {
@@ -85,6 +91,39 @@ void closeBy(Shell& shell, CloseBy how)
     }
     settle();
 }
+
+// A damaged TILE frame: the tag, then a length beyond the end of the file.
+marrow::test::ByteVector withDamagedTileFrames(std::size_t count)
+{
+    marrow::test::ByteVector bytes = marrow::test::buildSave(marrow::test::standardSave());
+    const marrow::test::ByteVector frame = marrow::test::Bytes().tag("TILE").u32(0xFFFFFFF0).data;
+    marrow::test::ByteVector frames;
+    for (std::size_t i = 0; i < count; ++i)
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    bytes.insert(bytes.begin() + 10, frames.begin(), frames.end());
+    return bytes;
+}
+
+// Restores a folder's permissions when the test ends, so that the temporary folder goes.
+class Permissions {
+public:
+    Permissions(const QString& path, QFileDevice::Permissions permissions)
+        : path_(path)
+        , previous_(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, permissions);
+    }
+    ~Permissions() { QFile::setPermissions(path_, previous_); }
+    Permissions(const Permissions&) = delete;
+    Permissions& operator=(const Permissions&) = delete;
+
+private:
+    QString path_;
+    QFileDevice::Permissions previous_;
+};
+
+constexpr QFileDevice::Permissions kReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kReadOnlyFolder = kReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -434,7 +473,7 @@ private slots:
         QTest::newRow("hardware error") << FileFailure::HardwareError
                                         << QStringLiteral("A hardware I/O error was reported while accessing %1.");
         QTest::newRow("end of file") << FileFailure::EndOfFile << QStringLiteral("An attempt was made to access %1 past its end.");
-        QTest::newRow("not a regular file") << FileFailure::NotARegularFile << unknown;
+        QTest::newRow("not a regular file") << FileFailure::NotARegularFile << denied;
         QTest::newRow("too large") << FileFailure::TooLarge << unknown;
         QTest::newRow("out of memory") << FileFailure::OutOfMemory << unknown;
     }
@@ -452,7 +491,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing.sav" << "%1 was not found.";
-        QTest::newRow("folder") << "folder.sav" << "An unknown error occurred while accessing %1.";
+        QTest::newRow("folder") << "folder.sav" << "Access to %1 was denied.";
         QTest::newRow("through a file") << "a.sav/b.sav" << "%1 contains an invalid path.";
     }
     void openFailuresReportTheCause()
@@ -606,6 +645,197 @@ private slots:
         if (target == QStringLiteral("other.sav"))
             QCOMPARE(fileBytes(written), otherBytes);
         QVERIFY(!shell.app().recentFiles()->paths().contains(shell.path(QStringLiteral("new.sav"))));
+    }
+
+    // A box that holds no acceptable value stops the command that needed the form's values:
+    // nothing is written, nothing closes, and the document keeps its modified state.
+    void refusedBoxStopsSavingAndClosing_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("command");
+        const QString range = QStringLiteral("Please enter an integer between 0 and 99999999.");
+        const QString integer = QStringLiteral("Please enter an integer.");
+        struct Box {
+            const char* name;
+            int id;
+            const char* text;
+            QString message;
+        };
+        const Box boxes[] = {{"nine-digit gold", 1012, "123456789", range},
+                             {"empty gold", 1012, "", integer},
+                             {"empty retirement", 1006, "", integer}};
+        for (const Box& box : boxes) {
+            for (const char* command : {"Save", "Save As", "Close", "close box", "Exit"})
+                QTest::addRow("%s, %s", box.name, command) << box.id << box.text << box.message << command;
+        }
+    }
+    void refusedBoxStopsSavingAndClosing()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, command);
+        Shell shell;
+        shell.start();
+        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
+        const QByteArray before = fileBytes(path);
+        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        QVERIFY(document != nullptr);
+        CChildFrame* frame = shell.frames().constFirst();
+        const CMarrowView& form = frame->view();
+        clickSpinArrow(retirementSpin(form), 1);  // a change the document holds at once
+        processPostedEvents();
+        QVERIFY(document->isModified());
+
+        QLineEdit* edit = editBox(form, box);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+        clickCheckBox(checkBox(form, 1017));  // Conquest, taken only by a commit
+        shell.prompter.prompts.clear();
+        const std::uint32_t victory = document->doc().GetVictoryFlags();
+
+        shell.fileDialog.answers.push_back(shell.path(QStringLiteral("copy.sav")));
+        shell.prompter.answers.push_back(QMessageBox::Yes);
+        if (command == QStringLiteral("Save"))
+            QVERIFY(!shell.documents().OnFileSave(*document));
+        else if (command == QStringLiteral("Save As"))
+            QVERIFY(!shell.documents().OnFileSaveAs(*document));
+        else if (command == QStringLiteral("Close"))
+            shell.frame().action(Command::Close)->trigger();
+        else if (command == QStringLiteral("close box"))
+            QVERIFY(!frame->close());
+        else
+            QVERIFY(!shell.frame().close());
+        settle();
+
+        QCOMPARE(shell.prompter.texts(), QStringList{message});  // no question about saving
+        QVERIFY(shell.fileDialog.requests.isEmpty());
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(!QFile::exists(shell.path(QStringLiteral("copy.sav"))));
+        QCOMPARE(shell.openDocuments(), QList<MarrowDocument*>{document});
+        QVERIFY(document->isModified());
+        QCOMPARE(document->doc().GetVictoryFlags(), victory);
+        QCOMPARE(form.focusWidget(), edit);
+    }
+
+    // A damaged file can bring millions of messages: a few come one by one, the rest in
+    // one box that lists them all.
+    void manyLoadMessagesComeInABoundedNumberOfBoxes_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::newRow("few") << 3;
+        QTest::newRow("one more than shown") << 6;
+        QTest::newRow("many") << 100000;
+    }
+    void manyLoadMessagesComeInABoundedNumberOfBoxes()
+    {
+        QFETCH(int, frames);
+        Shell shell;
+        shell.start();
+        const QString path = shell.writeFile(QStringLiteral("damaged.sav"), withDamagedTileFrames(std::size_t(frames)));
+        QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
+
+        const int oneByOne = std::min(frames, 5);
+        QCOMPARE(shell.prompter.prompts.size(), frames > oneByOne ? oneByOne + 1 : oneByOne);
+        for (int i = 0; i < oneByOne; ++i)
+            QCOMPARE(shell.prompter.prompts[i].text, QStringLiteral("TILE load error"));
+        if (frames == oneByOne)
+            return;
+        const Prompt& summary = shell.prompter.prompts.constLast();
+        QCOMPARE(summary.text, QStringLiteral("Reading %1 brought %2 more messages. The details list all %3.")
+                                   .arg(path)
+                                   .arg(frames - oneByOne)
+                                   .arg(frames));
+        QCOMPARE(summary.details, QStringLiteral("TILE load error (%1 times)").arg(frames));
+        QCOMPARE(summary.caption, QStringLiteral("Marrow"));
+        QVERIFY(!summary.question);
+    }
+
+    // A file the user protected stays as it is, also when chosen again in Save As.
+    void readOnlyTargetIsNotReplaced()
+    {
+        Shell shell;
+        shell.start();
+        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
+        const QByteArray before = fileBytes(path);
+        QVERIFY(QFile::setPermissions(path, kReadOnly));
+        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        QVERIFY(document != nullptr);
+        changeRecords(*document);
+
+        shell.fileDialog.answers.push_back(path);
+        QVERIFY(!shell.documents().OnFileSaveAs(*document));
+        QCOMPARE(shell.prompter.texts(), QStringList{accessDenied(path)});
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(!QFile::permissions(path).testFlag(QFileDevice::WriteOwner));
+        QVERIFY(document->isModified());
+    }
+
+    // The file could be written, but not safely: the user is told about the folder and may
+    // save elsewhere; the file is never overwritten in place.
+    void folderWithoutNewFilesOffersAnotherPlace_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("another place") << QMessageBox::Yes;
+        QTest::newRow("not now") << QMessageBox::No;
+    }
+    void folderWithoutNewFilesOffersAnotherPlace()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Shell shell;
+        shell.start();
+        QVERIFY(QDir(shell.folder.path()).mkdir(QStringLiteral("locked")));
+        QVERIFY(QDir(shell.folder.path()).mkdir(QStringLiteral("open")));
+        const QString path = shell.writeStandardSave(QStringLiteral("locked/a.sav"));
+        const QByteArray before = fileBytes(path);
+        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        QVERIFY(document != nullptr);
+        changeRecords(*document);
+        const Permissions locked(shell.path(QStringLiteral("locked")), kReadOnlyFolder);
+
+        const QString elsewhere = shell.path(QStringLiteral("open/a.sav"));
+        shell.prompter.answers.push_back(answer);
+        shell.fileDialog.answers.push_back(elsewhere);
+        QCOMPARE(shell.documents().OnFileSave(*document), answer == QMessageBox::Yes);
+
+        QCOMPARE(shell.prompter.prompts.size(), 1);
+        const Prompt& offer = shell.prompter.prompts.constFirst();
+        QCOMPARE(offer.text, QStringLiteral("a.sav cannot be saved because the folder %1 does not allow new files, which "
+                                            "saving needs for a moment.\nDo you want to save it in another folder?")
+                                 .arg(shell.path(QStringLiteral("locked"))));
+        QCOMPARE(offer.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QFile::exists(elsewhere), answer == QMessageBox::Yes);
+        QCOMPARE(document->path(), answer == QMessageBox::Yes ? elsewhere : path);
+        QCOMPARE(document->isModified(), answer != QMessageBox::Yes);
+    }
+
+    // Save As into a folder that does not exist is refused by the dialog, which asks again.
+    void saveAsIntoAMissingFolderIsAnInvalidPath()
+    {
+        Shell shell;
+        shell.start();
+        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
+        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        QVERIFY(document != nullptr);
+        changeRecords(*document);
+
+        const QString missing = shell.path(QStringLiteral("missing/b.sav"));
+        const QString second = shell.path(QStringLiteral("b.sav"));
+        shell.fileDialog.answers.push_back(missing);
+        shell.fileDialog.answers.push_back(second);
+        QVERIFY(shell.documents().OnFileSaveAs(*document));
+
+        QCOMPARE(shell.prompter.texts(), QStringList{QStringLiteral("%1 contains an invalid path.").arg(missing)});
+        QCOMPARE(shell.fileDialog.requests.size(), 2);
+        QCOMPARE(shell.fileDialog.requests.constLast().fileName, missing);
+        QVERIFY(!QDir(shell.path(QStringLiteral("missing"))).exists());
+        QCOMPARE(document->path(), second);
     }
 
     void saveOfAVanishedFileAsksForAName()

@@ -11,6 +11,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +81,11 @@ private slots:
     void retirementOutsideSpinRange();
     void retirementTurnBoxIsRead_data();
     void retirementTurnBoxIsRead();
+    void typedRetirementTurn_data();
+    void typedRetirementTurn();
+    void goldFromTheFileOutsideTheRange();
+    void playerChoiceAsTheCommandLineMakesIt_data();
+    void playerChoiceAsTheCommandLineMakesIt();
     void changeSeedTakesMillisecondsSinceBoot();
     void choosingTheFirstPlayerAgainExchangesNothing();
     void exchangeHappensOnceAcrossSaves();
@@ -146,6 +154,7 @@ void FormTest::goldTyping_data()
                                      << false;
     QTest::newRow("nine digits at once")
         << QStringList{"selectAll", "insert:100000000"} << 110 << QStringList{kGoldOutOfRange} << false;
+    // The ninth digit is refused: the row keeps the eight-digit value last accepted.
     QTest::newRow("nine digits typed")
         << QStringList{"selectAll", "type:100000000"} << 10000000 << QStringList{kGoldOutOfRange} << true;
     QTest::newRow("letters are not taken") << QStringList{"type:x5"} << 1105 << QStringList{} << true;
@@ -183,10 +192,14 @@ void FormTest::goldTyping()
         QCOMPARE(gold->selectedText(), gold->text());
     }
     QCOMPARE(f.document.isModified(), expectedModified);
+    QCOMPARE(f.document.civRows().at(1).Gold, expectedGold);
 
-    f.commitAll();
-    QCOMPARE(civInSlot(f.doc(), 1).gold, expectedGold);
+    // While the box shows a refused value, a commit stops at it and changes no record.
+    const bool refused = !expectedMessages.isEmpty();
+    QCOMPARE(f.commitAll(), !refused);
+    QCOMPARE(civInSlot(f.doc(), 1).gold, refused ? 110 : expectedGold);
     QCOMPARE(civInSlot(f.doc(), 2).gold, 220);
+    QCOMPARE(f.document.isModified(), expectedModified);
 }
 
 void FormTest::switchingCivilisationsKeepsEachOnesGold()
@@ -356,25 +369,26 @@ void FormTest::retirementOutsideSpinRange()
 void FormTest::retirementTurnBoxIsRead_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");  // empty: accepted
 
-    QTest::newRow("blanks around") << " 12 " << true;
-    QTest::newRow("plus sign") << "+5" << true;
-    QTest::newRow("negative") << "-7" << true;
-    QTest::newRow("beyond 32 bits") << "99999999999" << true;
-    QTest::newRow("leading zero") << "0" << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("minus zero") << "-0" << false;
-    QTest::newRow("trailing letter") << "12a" << false;
-    QTest::newRow("only a sign") << "-" << false;
-    QTest::newRow("blank inside") << "1 2" << false;
+    const QString outOfRange = QStringLiteral("Please enter an integer between 0 and 2500.");
+    QTest::newRow("blanks around") << " 12 " << QString();
+    QTest::newRow("plus sign") << "+5" << QString();
+    QTest::newRow("leading zero") << "0" << QString();
+    QTest::newRow("negative") << "-7" << outOfRange;
+    QTest::newRow("beyond 32 bits") << "99999999999" << outOfRange;
+    QTest::newRow("empty") << "" << kNotAnInteger;
+    QTest::newRow("minus zero") << "-0" << kNotAnInteger;
+    QTest::newRow("trailing letter") << "12a" << kNotAnInteger;
+    QTest::newRow("only a sign") << "-" << kNotAnInteger;
+    QTest::newRow("blank inside") << "1 2" << kNotAnInteger;
 }
 
 // Every read of the form checks the retirement turn box first; "Multi" shows the effect.
 void FormTest::retirementTurnBoxIsRead()
 {
     QFETCH(QString, text);
-    QFETCH(bool, accepted);
+    QFETCH(QString, message);
 
     FormFixture f(standard());
     QLineEdit* turn = editBox(f.form(), 1006);
@@ -385,18 +399,167 @@ void FormTest::retirementTurnBoxIsRead()
     QCOMPARE(turn->text(), text);
 
     clickCheckBox(multi);
-    if (accepted) {
+    if (message.isEmpty()) {
         QVERIFY(f.prompter.prompts.isEmpty());
         QVERIFY(multi->isChecked());
         QVERIFY(f.doc().IsMulti());
         return;
     }
-    QCOMPARE(f.prompter.texts(), QStringList{kNotAnInteger});
+    QCOMPARE(f.prompter.texts(), QStringList{message});
     QCOMPARE(f.form().focusWidget(), turn);
     QCOMPARE(turn->selectedText(), text);
     // The refused click leaves box and game alike.
     QVERIFY(!multi->isChecked());
     QVERIFY(!f.doc().IsMulti());
+}
+
+void FormTest::typedRetirementTurn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");  // Enter, or a save started while the box has the focus
+    QTest::addColumn<int>("expectedTurn");
+    QTest::addColumn<QString>("expectedMessage");
+
+    QTest::newRow("Enter") << "1006" << "enter" << 1006 << QString();
+    QTest::newRow("save from the box") << "1006" << "commit" << 1006 << QString();
+    QTest::newRow("highest turn") << "2500" << "enter" << 2500 << QString();
+    QTest::newRow("same turn again") << "540" << "enter" << 540 << QString();
+    QTest::newRow("beyond the range") << "2501" << "enter" << 540 << "Please enter an integer between 0 and 2500.";
+    QTest::newRow("negative") << "-1" << "commit" << 540 << "Please enter an integer between 0 and 2500.";
+    QTest::newRow("not a number") << "x" << "enter" << 540 << kNotAnInteger;
+}
+
+// A turn typed into the retirement box is stored, or refused with a message: never shown
+// without reaching the file.
+void FormTest::typedRetirementTurn()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(int, expectedTurn);
+    QFETCH(QString, expectedMessage);
+
+    FormFixture f(standard());  // retirement 2050: turn 540
+    QLineEdit* turn = editBox(f.form(), 1006);
+    retype(turn, typed);
+    bool committed = true;
+    if (how == "enter")
+        QTest::keyClick(turn, Qt::Key_Return);
+    else
+        committed = f.commitAll();
+
+    const bool changed = expectedTurn != 540;
+    QCOMPARE(f.prompter.texts(), expectedMessage.isEmpty() ? QStringList{} : QStringList{expectedMessage});
+    if (how == "commit")
+        QCOMPARE(committed, expectedMessage.isEmpty());
+    QCOMPARE(f.doc().RetirementYear, f.doc().TurnToYear(expectedTurn));
+    QCOMPARE(editBox(f.form(), 1008)->text(), QString::number(f.doc().TurnToYear(expectedTurn)));
+    QCOMPARE(f.document.isModified(), changed);
+    if (!expectedMessage.isEmpty()) {
+        QCOMPARE(f.form().focusWidget(), turn);
+        QCOMPARE(turn->selectedText(), typed);
+        return;
+    }
+    // The spin goes on from the stored turn.
+    QCOMPARE(turn->text(), QString::number(expectedTurn));
+    QTest::keyClick(turn, Qt::Key_Down);
+    processPostedEvents();
+    QCOMPARE(f.doc().RetirementYear, f.doc().TurnToYear(expectedTurn - 1));
+}
+
+// A treasury outside the box's range, as a damaged or edited save may hold, is shown and
+// kept while untouched, and can be replaced like any other value.
+void FormTest::goldFromTheFileOutsideTheRange()
+{
+    SavePlan plan = standard();
+    plan.leads[1].gold2 = -220 - plan.leads[1].gold1;
+    const ByteVector original = marrow::test::buildSave(plan);
+    FormFixture f(original);
+    QLineEdit* gold = editBox(f.form(), 1012);
+    QCOMPARE(gold->text(), QStringLiteral("-220"));
+
+    // Untouched, it stops nothing and changes nothing.
+    clickCheckBox(checkBox(f.form(), 1022));
+    clickCheckBox(checkBox(f.form(), 1022));
+    QVERIFY(f.prompter.prompts.isEmpty());
+    QVERIFY(f.save() == original);
+
+    // Deleting a digit gives a value that is refused, and the document stays unmodified.
+    gold->end(false);
+    QTest::keyClick(gold, Qt::Key_Backspace);
+    QCOMPARE(gold->text(), QStringLiteral("-22"));
+    QCOMPARE(f.prompter.texts(), QStringList{kGoldOutOfRange});
+    QVERIFY(!f.document.isModified());
+    QCOMPARE(f.document.civRows().at(1).Gold, -220);
+
+    retype(gold, "5");
+    QCOMPARE(gold->text(), QStringLiteral("5"));
+    QVERIFY(f.document.isModified());
+    QCOMPARE(civInSlot(*reload(f.save()), 1).gold, 5);
+}
+
+void FormTest::playerChoiceAsTheCommandLineMakesIt_data()
+{
+    QTest::addColumn<bool>("slotZeroLive");
+    QTest::addColumn<QList<int>>("clicks");  // list positions whose "Player" box is ticked, in order
+    QTest::addColumn<int>("cliSlot");        // the same request to marrow-cli edit --player
+
+    // Slot 0 live: list position p shows slot p + 1, and slot 1 is the player's.
+    QTest::newRow("slot 0 live, unchanged") << true << QList<int>{} << 1;
+    QTest::newRow("slot 0 live, changed") << true << QList<int>{2} << 3;
+    QTest::newRow("slot 0 live, changed back") << true << QList<int>{2, 0} << 1;
+    // Slot 0 dead: slot 1 is the first live one and not listed; position p shows slot
+    // p + 2, and the form shows slot 2 as the player's.
+    QTest::newRow("slot 0 dead, unchanged") << false << QList<int>{} << 2;
+    QTest::newRow("slot 0 dead, changed") << false << QList<int>{2} << 4;
+    QTest::newRow("slot 0 dead, changed back") << false << QList<int>{2, 0} << 2;
+}
+
+// The form and the command line follow one rule: the chosen civilisation moves into slot
+// 1, and nothing moves unless another civilisation was chosen.
+void FormTest::playerChoiceAsTheCommandLineMakesIt()
+{
+    QFETCH(bool, slotZeroLive);
+    QFETCH(QList<int>, clicks);
+    QFETCH(int, cliSlot);
+
+    SavePlan plan = standard();
+    plan.leads.resize(5);
+    plan.leads[0].live = slotZeroLive;
+    const ByteVector original = marrow::test::buildSave(plan);
+
+    FormFixture f(original);
+    for (int position : clicks) {
+        clickListRow(civList(f.form()), position);
+        clickCheckBox(checkBox(f.form(), 1010));
+    }
+    QVERIFY(f.commitAll());
+    const ByteVector fromForm = marrow::test::writeSave(f.doc());
+
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.sav"));
+    const QString out = dir.filePath(QStringLiteral("out.sav"));
+    marrow::test::writeFile(in.toStdString(), original);
+    QProcess cli;
+    cli.start(QString::fromUtf8(MARROW_CLI_PATH), {"edit", in, "-o", out, "--player", QString::number(cliSlot)});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const ByteVector fromCli = marrow::test::readFile(out.toStdString());
+
+    QVERIFY(fromForm == fromCli);
+    const bool exchanged = cliSlot != (slotZeroLive ? 1 : 2);
+    QCOMPARE(fromForm == original, !exchanged);
+    if (exchanged)
+        QCOMPARE(civInSlot(*reload(fromCli), 1).race, cliSlot);
+
+    // marrow-cli info names as the human player's the slot the form shows as such.
+    FormFixture reopened(fromCli);
+    const auto& rows = reopened.document.civRows();
+    const auto shown = std::find_if(rows.begin(), rows.end(), [](const marrow::CVCI& row) { return row.IsPlayer; });
+    QVERIFY(shown != rows.end());
+    QProcess info;
+    info.start(QString::fromUtf8(MARROW_CLI_PATH), {"info", out});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("human").toInt(), shown->Slot);
 }
 
 void FormTest::changeSeedTakesMillisecondsSinceBoot()

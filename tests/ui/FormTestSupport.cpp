@@ -37,6 +37,14 @@ CMarrowView& FormFixture::addForm()
     return form;
 }
 
+bool FormFixture::commitAll()
+{
+    bool committed = true;
+    for (const auto& form : forms_)
+        committed = form->CommitForm() == CMarrowView::CommitResult::Committed && committed;
+    return committed;
+}
+
 marrow::test::ByteVector FormFixture::save()
 {
     commitAll();

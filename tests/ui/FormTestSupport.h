@@ -30,8 +30,8 @@ public:
     [[nodiscard]] CMarrowView& form(int index = 0) const { return *forms_.at(static_cast<std::size_t>(index)); }
     [[nodiscard]] marrow::CMarrowDoc& doc() { return document.doc(); }
 
-    // What the shell does before writing: every form commits.
-    void commitAll() { document.updateAllViews(1); }
+    // What the shell does before writing: every form commits. false: a form refused a box.
+    bool commitAll();
     // Commits and writes the save as the shell's Save does.
     [[nodiscard]] marrow::test::ByteVector save();
 

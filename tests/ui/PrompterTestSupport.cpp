@@ -4,13 +4,21 @@ namespace uitest {
 
 void ScriptedPrompter::showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon)
 {
-    prompts.append({caption, text, icon, QMessageBox::Ok, parent != nullptr, false});
+    prompts.append({caption, text, icon, QMessageBox::Ok, parent != nullptr, false, {}});
+}
+
+void ScriptedPrompter::showDetailedMessage(QWidget* parent, const QString& caption, const QString& text,
+                                           const QString& details, QMessageBox::Icon icon)
+{
+    prompts.append({caption, text, icon, QMessageBox::Ok, parent != nullptr, false, details});
 }
 
 QMessageBox::StandardButton ScriptedPrompter::ask(QWidget* parent, const QString& caption, const QString& text,
                                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    prompts.append({caption, text, icon, buttons, parent != nullptr, true});
+    prompts.append({caption, text, icon, buttons, parent != nullptr, true, {}});
+    if (whileAsking)
+        whileAsking();
     if (answers.empty()) {
         ++unscripted;
         return QMessageBox::Cancel;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 namespace uitest {
 
@@ -19,11 +20,14 @@ struct Prompt {
     QMessageBox::StandardButtons buttons;
     bool owned = false;     // shown over a window of the application
     bool question = false;  // asked through ask(), not showMessage()
+    QString details;        // behind the details button
 };
 
 class ScriptedPrompter final : public Prompter {
 public:
     void showMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override;
+    void showDetailedMessage(QWidget* parent, const QString& caption, const QString& text, const QString& details,
+                             QMessageBox::Icon icon) override;
     QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
 
@@ -32,6 +36,8 @@ public:
     std::deque<QMessageBox::StandardButton> answers;
     QList<Prompt> prompts;
     int unscripted = 0;
+    // Runs while a question is showing, before it is answered.
+    std::function<void()> whileAsking;
 };
 
 } // namespace uitest

@@ -18,10 +18,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QtEndian>
+
+#include <optional>
 
 using namespace shelltest;
 using Command = CMainFrame::Command;
@@ -258,6 +261,61 @@ private slots:
         }
     }
 
+    // The child windows keep their size; tiling places them without the main window
+    // growing, and the area scrolls to those that do not fit.
+    void tileKeepsTheMainWindowsSize_data()
+    {
+        QTest::addColumn<int>("windows");
+        QTest::newRow("two") << 2;
+        QTest::newRow("thirteen") << 13;
+    }
+    void tileKeepsTheMainWindowsSize()
+    {
+        QFETCH(int, windows);
+        Shell shell;
+        shell.start();
+        CMainFrame& frame = shell.frame();
+        const QSize before = frame.size();
+        for (int i = 0; i < windows; ++i)
+            QVERIFY(shell.documents().OpenDocumentFile(shell.writeStandardSave(QStringLiteral("%1.sav").arg(i))) != nullptr);
+        const QList<CChildFrame*> children = shell.frames();
+        const QSize childSize = children.constFirst()->size();
+
+        frame.action(Command::Tile)->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(frame.size(), before);
+        QRegion covered;
+        for (CChildFrame* child : children) {
+            QCOMPARE(child->size(), childSize);
+            QVERIFY2(!covered.intersects(child->geometry()), "tiles overlap");
+            covered += child->geometry();
+        }
+        const QRect viewport = frame.mdiArea().viewport()->rect();
+        QVERIFY(covered.boundingRect().width() <= std::max(viewport.width(), childSize.width()));
+        if (!viewport.contains(covered.boundingRect()))
+            QVERIFY(frame.mdiArea().verticalScrollBar()->maximum() > 0);
+    }
+
+    // Only the sizing border is gone: the maximize button fills the area and restoring
+    // gives the form's size back.
+    void childWindowMaximizes()
+    {
+        Shell shell;
+        shell.start();
+        QVERIFY(shell.documents().OpenDocumentFile(shell.writeStandardSave(QStringLiteral("a.sav"))) != nullptr);
+        CChildFrame* child = shell.frames().constFirst();
+        const QSize normal = child->size();
+        QVERIFY(child->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+        child->showMaximized();
+        QCoreApplication::processEvents();
+        QCOMPARE(child->size(), shell.frame().mdiArea().viewport()->size());
+        child->showNormal();
+        QCoreApplication::processEvents();
+        QCOMPARE(child->size(), normal);
+    }
+
     void toolbarAndStatusBarShowAndHide()
     {
         Shell shell;
@@ -311,7 +369,7 @@ private slots:
                     for (QString& name : names)
                         name = QFileInfo(name).fileName();
                 }
-                QVERIFY(SingleInstanceServer::handOver(shell.instanceName(), names));
+                QVERIFY(handOverFromAnotherStart(shell.instanceName(), names));
             }
         };
 
@@ -337,15 +395,50 @@ private slots:
         QVERIFY(shell.prompter.prompts.isEmpty());
     }
 
+    // While the exit asks its questions the editor takes no files: the later start opens
+    // its own window instead of handing over a file that would never be opened.
+    void handOverDuringTheExitQuestion_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("exit goes on") << QMessageBox::No;
+        QTest::newRow("exit cancelled") << QMessageBox::Cancel;
+    }
+    void handOverDuringTheExitQuestion()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Shell shell;
+        shell.start();
+        const QString a = shell.writeStandardSave(QStringLiteral("a.sav"));
+        const QString b = shell.writeStandardSave(QStringLiteral("b.sav"));
+        MarrowDocument* document = shell.documents().OpenDocumentFile(a);
+        QVERIFY(document != nullptr);
+        document->setModified(true);
+
+        std::optional<bool> takenWhileAsking;
+        shell.prompter.whileAsking = [&] { takenWhileAsking = handOverFromAnotherStart(shell.instanceName(), {b}); };
+        shell.prompter.answers.push_back(answer);
+        QCOMPARE(shell.frame().close(), answer == QMessageBox::No);
+        shell.prompter.whileAsking = nullptr;
+
+        QCOMPARE(takenWhileAsking, std::optional<bool>(false));
+        settle();
+        QCOMPARE(shell.openDocuments().size(), answer == QMessageBox::No ? 0 : 1);
+        if (answer == QMessageBox::Cancel) {
+            // Once the exit is off, files are taken again.
+            QVERIFY(handOverFromAnotherStart(shell.instanceName(), {b}));
+            QTRY_COMPARE(shell.openDocuments().size(), 2);
+        }
+    }
+
     void secondStartFindsNoEditorOrAStaleSocket()
     {
         Shell shell;
-        QVERIFY(!SingleInstanceServer::handOver(shell.instanceName(), {}, 500));
+        QVERIFY(!handOverFromAnotherStart(shell.instanceName(), {}, 500));
         // An editor that died left its socket behind; the next one takes the name over.
         shell.writeFile(QStringLiteral("instance.socket"), {'x'});
         shell.start();
         const QString a = shell.writeStandardSave(QStringLiteral("a.sav"));
-        QVERIFY(SingleInstanceServer::handOver(shell.instanceName(), {a}));
+        QVERIFY(handOverFromAnotherStart(shell.instanceName(), {a}));
         QTRY_COMPARE(shell.openDocuments().size(), 1);
     }
 
@@ -396,7 +489,7 @@ private slots:
         QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);  // the editor hung up
 
         const QString a = shell.writeStandardSave(QStringLiteral("a.sav"));
-        QVERIFY(SingleInstanceServer::handOver(shell.instanceName(), {a}));
+        QVERIFY(handOverFromAnotherStart(shell.instanceName(), {a}));
         QTRY_COMPARE(shell.openDocuments().size(), 1);
         QVERIFY(shell.prompter.prompts.isEmpty());
     }

@@ -6,13 +6,16 @@
 #include "CMarrowApp.h"
 #include "MarrowDocument.h"
 #include "SettingsKeys.h"
+#include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
 
 namespace shelltest {
@@ -109,6 +112,15 @@ void clearSettings()
     QSettings store(settings::kOrganization, settings::kApplication);
     store.clear();
     store.sync();
+}
+
+bool handOverFromAnotherStart(const QString& name, const QStringList& files, int timeoutMs)
+{
+    std::future<bool> result =
+        std::async(std::launch::async, [&] { return SingleInstanceServer::handOver(name, files, timeoutMs); });
+    while (result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return result.get();
 }
 
 void settle()

@@ -74,6 +74,9 @@ private:
 
 // Empties the settings store of the application (isolated per test executable).
 void clearSettings();
+// A later start of the program handing files over, run beside this thread's event loop,
+// which is where the editor answers.
+[[nodiscard]] bool handOverFromAnotherStart(const QString& name, const QStringList& files, int timeoutMs = 3000);
 // Lets closed windows and their documents be destroyed.
 void settle();
 [[nodiscard]] QByteArray fileBytes(const QString& path);
