@@ -6,6 +6,18 @@ MARROW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages every build needs; callers may add their own.
 MARROW_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libstorm-dev)
+# What scripts/package adds: help2man writes the manuals, file and dpkg-shlibdeps (in
+# dpkg-dev) compute the package's dependencies, lintian checks it.
+MARROW_PACKAGING_PACKAGES=(help2man file dpkg-dev lintian)
+
+# marrow_apt_get ARGS...: apt-get as root (through sudo when we are not), asking nothing.
+marrow_apt_get() {
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
 
 marrow_install_missing() {
     local missing=()
@@ -19,12 +31,8 @@ marrow_install_missing() {
         return 0
     fi
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        sudo=(sudo)
-    fi
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    marrow_apt_get update -q
+    marrow_apt_get install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # marrow_build DIR [cmake options...]: configure (once) and build a tree.

@@ -1,12 +1,13 @@
 # Included by this directory's CMakeLists.txt.
 
 # Desktop integration on freedesktop.org systems: the menu entry, the document type
-# (recognised by the file's first bytes) and the icons. Nothing of this is written by
-# the program itself.
+# (recognised by the file's first bytes), the icons and the software-centre description
+# (whose id is the desktop file's name). Nothing of this is written by the program itself.
 if(UNIX AND NOT APPLE)
   include(GNUInstallDirs)
   set(MARROW_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
-  install(FILES ${MARROW_DATA_DIR}/marrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${MARROW_DATA_DIR}/org.tallowmere.marrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${MARROW_DATA_DIR}/org.tallowmere.marrow.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${MARROW_DATA_DIR}/marrow-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME marrow.xml)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/marrow.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(settings::kOrganization);
     QApplication::setApplicationName(settings::kApplication);
     QApplication::setApplicationVersion(QString::fromLatin1(CMarrowApp::kVersion));
-    QGuiApplication::setDesktopFileName(QStringLiteral("marrow"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallowmere.marrow"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Editor for saved games."));
