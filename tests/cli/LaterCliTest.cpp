@@ -1,0 +1,141 @@
+// marrow-cli on saves of the later generation: what info reports, the edits it refuses
+// before writing anything, and a save it cannot walk to its end.
+
+#include "support/LaterSaveBuilder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace marrow::test;
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliResult run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(MARROW_CLI_PATH, arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+class LaterCliTest : public testing::Test {
+protected:
+    QString file(const QString& name, const ByteVector& bytes)
+    {
+        const QString path = dir_.filePath(name);
+        writeFile(path.toStdString(), bytes);
+        return path;
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(LaterCliTest, InfoReportsTheGame)
+{
+    LaterSavePlan plan;
+    plan.rules.races = {"Barbarians", "Fran\xe7" "ais", "Greeks", "Egyptians"};
+    const CliResult result = run({"info", file("later.sav", buildLaterSave(plan))});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty());
+    const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(info["generation"].toString(), "later");
+    EXPECT_FALSE(info["readOnly"].toBool());
+    EXPECT_EQ(info["formatVersion"].toInt(), 24);
+    EXPECT_EQ(info["subVersion"].toInt(), 10);
+    EXPECT_EQ(info["turn"].toInt(), 3);
+    EXPECT_EQ(info["year"].toInt(), -3850);
+    EXPECT_EQ(info["startYear"].toInt(), -4000);
+    EXPECT_EQ(info["retirement"].toObject(), (QJsonObject{{"turn", 540}, {"year", 2050}}));
+    EXPECT_EQ(info["victory"].toObject()["conquest"].toBool(), true);
+    EXPECT_TRUE(info["multi"].isNull());
+    EXPECT_EQ(info["human"].toInt(), 1);
+    EXPECT_EQ(info["droppedBytes"].toInt(), 0);
+    EXPECT_EQ(info["sections"].toObject()["LEAD"].toInt(), 32);
+    EXPECT_TRUE(info["messages"].toArray().isEmpty());
+
+    // Every slot with a race; slot 3 is out of play.
+    const QJsonArray civs = info["civs"].toArray();
+    ASSERT_EQ(civs.size(), 4);
+    EXPECT_EQ(civs[1].toObject(), (QJsonObject{{"slot", 1}, {"player", 1}, {"race", 1}, {"name", QString::fromUtf8("Français")},
+                                               {"gold", 75}, {"live", true}}));
+    EXPECT_FALSE(civs[3].toObject()["live"].toBool());
+    EXPECT_EQ(info["rules"].toObject()["source"].toString(), "embedded");
+}
+
+TEST_F(LaterCliTest, InfoWithoutNamesGivesNull)
+{
+    LaterSavePlan plan;
+    plan.rules.tables = false;
+    const CliResult result = run({"info", file("later.sav", buildLaterSave(plan))});
+    ASSERT_EQ(result.exitCode, 0);
+    const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+    EXPECT_TRUE(info["civs"].toArray()[1].toObject()["name"].isNull());
+    EXPECT_EQ(info["rules"].toObject()["source"].toString(), "none");
+}
+
+TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
+{
+    const ByteVector original = buildLaterSave({});
+    const QString in = file("later.sav", original);
+    const CliResult edited = run({"edit", in, "-o", path("out.sav"), "--gold", "2=1000", "--retirement-turn", "1000", "--seed", "7",
+                            "--victory", "conquest=off"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+    const ByteVector written = readFile(path("out.sav").toStdString());
+    ASSERT_EQ(written.size(), original.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        changed += written[i] != original[i];
+    EXPECT_EQ(changed, 2u + 4u + 1u + 2u * 2u);  // gold, seed 0x5EED5EED -> 7, flags, two copies of the end turn
+
+    struct Refusal {
+        QStringList options;
+        const char* message;
+    };
+    const std::vector<Refusal> refusals = {
+        {{"--player", "2"}, "--player is not supported"},
+        {{"--multi", "on"}, "--multi is not supported"},
+        {{"--retirement-turn", "0"}, "from 1 to 1000"},
+        {{"--retirement-turn", "1001"}, "from 1 to 1000"},
+        {{"--gold", "5=10"}, "slot 5 holds no civilisation"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.message);
+        const CliResult result = run(QStringList{"edit", in, "-o", path("refused.sav")} + refusal.options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(refusal.message)) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("refused.sav")));
+    }
+}
+
+TEST_F(LaterCliTest, ASaveItCannotWalkIsReadOnly)
+{
+    ByteVector cut = buildLaterSave({});
+    cut.resize(cut.size() - 3);
+    const QString in = file("cut.sav", cut);
+    const CliResult info = run({"info", in});
+    ASSERT_EQ(info.exitCode, 0);
+    const QJsonObject json = QJsonDocument::fromJson(info.out).object();
+    EXPECT_TRUE(json["readOnly"].toBool());
+    EXPECT_TRUE(json["readOnlyReason"].toString().contains("PEER"));
+
+    const CliResult edit = run({"edit", in, "-o", in, "--seed", "1"});
+    EXPECT_EQ(edit.exitCode, 1);
+    EXPECT_TRUE(edit.err.contains("read-only"));
+    EXPECT_EQ(readFile(in.toStdString()), cut);
+}
+
+} // namespace
