@@ -12,6 +12,7 @@
 #include "support/HugeSave.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,10 @@ namespace {
 class CountingPrompter final : public Prompter {
 public:
     void showMessage(QWidget*, const QString&, const QString&, QMessageBox::Icon) override { ++asked; }
+    void showDetailedMessage(QWidget*, const QString&, const QString&, const QString&, QMessageBox::Icon) override
+    {
+        ++asked;
+    }
     QMessageBox::StandardButton ask(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
                                     QMessageBox::Icon) override
     {
@@ -51,7 +56,19 @@ private slots:
         marrow::test::writeFile(path_.toStdString(), marrow::test::buildHugeSave());
     }
 
-    void openUntilTheFormIsShown()
+    void openUntilTheFormIsShown() { openAndShow(path_); }
+
+    // The largest save of the later generation the game wrote, when bench/run names one.
+    void openLargestLaterSave()
+    {
+        const QString later = qEnvironmentVariable("MARROW_BENCH_LATER_SAVE");
+        if (later.isEmpty() || !QFile::exists(later))
+            QSKIP("MARROW_BENCH_LATER_SAVE names no file");
+        openAndShow(later);
+    }
+
+private:
+    void openAndShow(const QString& path)
     {
         CountingPrompter prompter;
         NoFileDialog fileDialog;
@@ -62,7 +79,7 @@ private slots:
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(documents.OpenDocumentFile(path_) != nullptr);
+            QVERIFY(documents.OpenDocumentFile(path) != nullptr);
             CChildFrame* frame = documents.activeFrame();
             QVERIFY(frame != nullptr);
             QVERIFY(QTest::qWaitFor([&] { return frame->view().isVisible(); }));
@@ -80,7 +97,6 @@ private slots:
         QTest::setBenchmarkResult(static_cast<qreal>(times[kRuns / 2]) / 1e6, QTest::WalltimeMilliseconds);
     }
 
-private:
     static constexpr int kRuns = 5;  // the result is their median
     QTemporaryDir folder_;
     QString path_;
