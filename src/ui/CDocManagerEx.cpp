@@ -497,7 +497,9 @@ void CDocManagerEx::updateTitles(Entry& entry)
     const bool modified = entry.document->isModified();
     for (qsizetype i = 0; i < live.size(); ++i) {
         const QString number = live.size() > 1 ? QStringLiteral(":%1").arg(i + 1) : QString();
-        live[i]->setWindowTitle(title + number + QStringLiteral("[*]"));
+        // A save that cannot be written says so where the user looks for its name.
+        const QString readOnly = entry.document->doc().IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
+        live[i]->setWindowTitle(title + number + readOnly + QStringLiteral("[*]"));
         live[i]->setWindowModified(modified);
     }
 }

@@ -2,6 +2,7 @@
 // gold and of the end turn reaching exactly their bytes, and a save Marrow cannot walk
 // to its end shown read-only, with Save disabled and Save As refused.
 
+#include "CChildFrame.h"
 #include "CDocManagerEx.h"
 #include "CMainFrame.h"
 #include "FormTestSupport.h"
@@ -127,6 +128,7 @@ void LaterSaveUiTest::readOnlySaveIsShownNotSaved()
     QCOMPARE(shell.prompter.prompts.size(), 1);
     QVERIFY(shell.prompter.prompts.first().text.contains("It is opened read-only."));
     QVERIFY(!shell.frame().action(CMainFrame::Command::Save)->isEnabled());
+    QVERIFY(shell.frames().first()->windowTitle().startsWith("cut.sav (read-only)"));
     QVERIFY(shell.frame().action(CMainFrame::Command::SaveAs)->isEnabled());
 
     shell.fileDialog.answers.push_back(shell.path("copy.sav"));
