@@ -4,14 +4,14 @@
 _marrow_cli_options()
 {
     # Prints "OPTION TAKES_VALUE" for each option a command's --help lists.
-    local line spec word
+    local line usage word
     while read -r line; do
         [[ $line == -* ]] || continue
-        spec=${line%%  *}
-        for word in $spec; do
+        usage=${line%%  *}
+        for word in $usage; do
             word=${word%,}
             [[ $word == -* ]] || continue
-            if [[ $spec == *'<'* ]]; then
+            if [[ $usage == *'<'* ]]; then
                 echo "$word 1"
             else
                 echo "$word 0"
