@@ -3,12 +3,14 @@
 
 #include "later/LaterLayout.h"
 #include "records/CivRows.h"
+#include "savefile/DclCodec.h"
 #include "savefile/SafeSave.h"
 #include "support/DocTesting.h"
 #include "support/LaterSaveBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -263,6 +265,33 @@ TEST(LaterReadOnlyTest, ALyingWordAnywhereNeverReadsOutsideTheFile)
         const auto layout = later::walkSave(damaged);
         EXPECT_TRUE(layout.complete || !layout.stopReason.empty());
     }
+}
+
+TEST(LaterGenerationTest, ACompressedSaveIsWrittenBackCompressedWithItsEdit)
+{
+    namespace fs = std::filesystem;
+    const ByteVector plain = test::buildLaterSave({});
+    const fs::path path = fs::temp_directory_path() / "marrow-later-compressed.sav";
+    test::writeFile(path.string(), implodeDcl(plain));
+    const auto doc = test::isolatedDocument();
+    CollectingSink sink;
+    ASSERT_TRUE(doc->OpenFile(path, sink));
+    ASSERT_EQ(doc->GetGeneration(), Generation::Later);
+    EXPECT_TRUE(doc->WasCompressed());
+    doc->SetRandomSeed(0x01020304);
+    saveDocument(*doc, path);
+
+    const ByteVector stored = test::readFile(path.string());
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0], 0x00);
+    EXPECT_EQ(stored[1], 0x06);
+    const auto expanded = explodeDcl(stored, std::size_t{1} << 24);
+    ASSERT_TRUE(expanded.has_value());
+    ByteVector expected = plain;
+    const std::size_t seed = test::laterOffsets({}).gameBody + 64;
+    std::copy_n(std::array<std::uint8_t, 4>{4, 3, 2, 1}.begin(), 4, expected.begin() + static_cast<std::ptrdiff_t>(seed));
+    EXPECT_EQ(*expanded, expected);
+    fs::remove(path);
 }
 
 TEST(LaterGenerationTest, RecognisedByItsHeaderOnly)
