@@ -73,6 +73,13 @@ std::vector<Seed> saveSeeds()
         seeds.push_back({"replay.sav", buildSave(save)});
     }
     {
+        // Every kind of section with two LEADs (4.5 KB each), to fit the main job's 16 KB.
+        SavePlan save = standardSave();
+        save.leads.resize(2);
+        save.rules.races.resize(2);
+        seeds.push_back({"two-leads.sav", buildSave(save)});
+    }
+    {
         Bytes header;
         header.text("CIV3").u8(1).u8(16).u8(2).u8(3).u8(4);
         seeds.push_back({"header.sav", header.data});
