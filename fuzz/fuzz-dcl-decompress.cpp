@@ -14,6 +14,10 @@ namespace {
 
 // Large enough for any genuine stream the fuzzer builds, small enough for its memory limit.
 constexpr std::size_t kMaxOutput = 64u << 20;
+// Expansions are long runs of repeats, on which compressing is slow: up to 16 ms for
+// 64 KB, against 0.06 ms to expand it, which held the target at 300 inputs a second.
+// Their first bytes keep the repeats that random plain inputs seldom have.
+constexpr std::size_t kExpansionRoundTrip = 4096;
 
 void expectRoundTrip(std::span<const std::uint8_t> plain, marrow::DclDictionary dictionary)
 {
@@ -36,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto expanded = marrow::explodeDcl(input, limit)) {
         if (expanded->size() > limit)
             marrow::fuzz::fail("a stream expanded past its limit");
-        expectRoundTrip(*expanded, marrow::DclDictionary::Size4096);
+        const std::size_t part = std::min(expanded->size(), kExpansionRoundTrip);
+        expectRoundTrip(std::span(expanded->data(), part), marrow::DclDictionary::Size4096);
     }
 
     const marrow::DclDictionary dictionaries[] = {marrow::DclDictionary::Size1024, marrow::DclDictionary::Size2048,

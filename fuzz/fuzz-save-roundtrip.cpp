@@ -1,6 +1,10 @@
 // Any bytes as a save: load, write, load the written bytes and write again. The two
 // writes must be identical, and nothing may crash, leak or touch memory outside the
 // image. The editor's own operations then run on the reloaded document.
+//
+// A save of the later generation is kept as its image: one that walks to its end is
+// written back byte for byte, and the edits the form offers patch it in place, so the
+// file keeps its size and still walks to its end. A read-only one is never written.
 
 #include "FuzzSupport.h"
 #include "records/CivRows.h"
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -63,6 +68,55 @@ bool looseValuesSpellATag(const CMarrowDoc& doc)
     return spellsATag(goodWords.bytes) || spellsATag(beforePalv.bytes);
 }
 
+void exerciseLaterEdits(CMarrowDoc& doc, std::size_t size)
+{
+    std::vector<marrow::CVCI> rows;
+    doc.FillCivRows(rows);
+    const std::vector<std::uint8_t> before = write(doc);
+    for (std::int32_t slot = 0; slot < marrow::CMarrowDoc::kLeadSlotCount; ++slot)
+        (void)doc.SetGold(slot, static_cast<std::int32_t>(size * 7919u) - slot);
+    doc.SetVictoryFlags(static_cast<std::uint32_t>(size));
+    doc.SetRandomSeed(static_cast<std::uint32_t>(size * 2654435761u));
+    const std::int32_t endTurn = static_cast<std::int32_t>(size % 1002);  // also 0 and 1001, refused
+    const bool endTurnSet = doc.SetRetirementTurn(endTurn);
+    const std::vector<std::uint8_t> edited = write(doc);
+    if (edited.size() != before.size())
+        marrow::fuzz::fail("an edit of a later save changes its size");
+
+    marrow::fuzz::DiscardingSink sink;
+    auto reloaded = isolatedDocument();
+    if (!reloaded->ReadSaveFile(edited, sink) || reloaded->GetGeneration() != marrow::Generation::Later)
+        marrow::fuzz::fail("an edited later save is refused when read back");
+    if (reloaded->IsReadOnly())
+        marrow::fuzz::fail("an edit of a later save stops the walk short of its end");
+    if (endTurnSet && reloaded->GetRetirementTurn() != endTurn)
+        marrow::fuzz::fail("the end turn set on a later save does not read back");
+    if (write(*reloaded) != edited)
+        marrow::fuzz::fail("writing an edited later save again changes it");
+}
+
+// The later generation's round trip: the image as read, unless it cannot be written.
+void laterRoundTrip(CMarrowDoc& first, std::span<const std::uint8_t> input, std::size_t size)
+{
+    std::vector<marrow::CVCI> rows;
+    first.FillCivRows(rows);
+    (void)first.GetRetirementYear();
+    if (first.IsReadOnly())
+        return;  // shown, never written
+    const std::vector<std::uint8_t> once = write(first);
+    if (!std::equal(once.begin(), once.end(), input.begin(), input.end()))
+        marrow::fuzz::fail("a later save that walks to its end is not written back as read");
+
+    marrow::fuzz::DiscardingSink sink;
+    auto second = isolatedDocument();
+    if (!second->ReadSaveFile(once, sink) || second->GetGeneration() != marrow::Generation::Later
+        || second->IsReadOnly())
+        marrow::fuzz::fail("a written later save does not walk to its end when read back");
+    if (write(*second) != once)
+        marrow::fuzz::fail("writing a written later save again changes it");
+    exerciseLaterEdits(*second, size);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -71,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto first = isolatedDocument();
     if (!first->ReadSaveFile(marrow::Image(data, size), sink))
         return 0;
+    if (first->GetGeneration() == marrow::Generation::Later) {
+        laterRoundTrip(*first, std::span(data, size), size);
+        return 0;
+    }
     const std::vector<std::uint8_t> once = write(*first);
     const bool comparable = !looseValuesSpellATag(*first);
     first.reset();

@@ -1,7 +1,10 @@
-// Writes the seed corpora of the fuzz targets from the test builder, one folder per
-// target: marrow-fuzz-corpus OUT [REALDATA]. Files of the game found in REALDATA are
-// added as seeds too; they are read from there and never copied into the tree.
+// Writes the seed corpora of the fuzz jobs from the test builder, one folder per job:
+// marrow-fuzz-corpus OUT [REALDATA]. Files of the game found in REALDATA are added as
+// seeds too; they are read from there and never copied into the tree. The real saves,
+// of up to a few MB, seed a job of their own (fuzz-save-roundtrip-real): the builder's
+// seeds stay small, so that the main job can run with a small -max_len.
 
+#include "support/LaterSaveBuilder.h"
 #include "support/SaveBuilder.h"
 
 #if __has_include("savefile/DclCodec.h")
@@ -70,9 +73,35 @@ std::vector<Seed> saveSeeds()
         seeds.push_back({"replay.sav", buildSave(save)});
     }
     {
+        // Every kind of section with two LEADs (4.5 KB each), to fit the main job's 16 KB.
+        SavePlan save = standardSave();
+        save.leads.resize(2);
+        save.rules.races.resize(2);
+        seeds.push_back({"two-leads.sav", buildSave(save)});
+    }
+    {
         Bytes header;
         header.text("CIV3").u8(1).u8(16).u8(2).u8(3).u8(4);
         seeds.push_back({"header.sav", header.data});
+    }
+
+    // The later generation: a rules block with its tables keeps the layout's counts (and
+    // so the file) small; without tables the layout takes the game's default counts.
+    seeds.push_back({"later.sav", buildLaterSave(LaterSavePlan{})});
+    {
+        LaterSavePlan save;
+        save.subVersion = 8;
+        seeds.push_back({"later-subversion-8.sav", buildLaterSave(save)});
+    }
+    {
+        LaterSavePlan save;
+        save.rules.tables = false;
+        save.leads.resize(2);
+        save.units = 1;
+        save.cities = 0;
+        save.colonies = 0;
+        save.replayTexts = {};
+        seeds.push_back({"later-no-tables.sav", buildLaterSave(save)});
     }
     return seeds;
 }
@@ -145,17 +174,21 @@ void writeSeeds(const fs::path& dir, const std::vector<Seed>& seeds)
 // Game files that exercise a target, when the folder of real data is present.
 void addRealData(const fs::path& realdata, const fs::path& out)
 {
-    const std::vector<std::pair<const char*, const char*>> files = {
-        {"later-format-save.sav", "fuzz-save-roundtrip"},
-        {"rules-v4-map-only.bic", "fuzz-rules-parser"},
-        {"rules-v12-bicx.biq", "fuzz-rules-parser"},
-        {"rules-v4-map-only.dcl.bic", "fuzz-dcl-decompress"},
-    };
-    for (const auto& [file, target] : files) {
-        const fs::path source = realdata / file;
-        if (fs::is_regular_file(source))
-            writeSeeds(out / target, {{std::string("real-") + file, readFile(source.string())}});
+    std::vector<std::pair<fs::path, const char*>> files;
+    for (const auto& entry : fs::directory_iterator(realdata)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = path.filename().string();
+        if (path.extension() == ".sav")
+            files.emplace_back(path, "fuzz-save-roundtrip-real");
+        else if (name.ends_with(".dcl.bic"))
+            files.emplace_back(path, "fuzz-dcl-decompress");
+        else if (path.extension() == ".bic" || path.extension() == ".biq")
+            files.emplace_back(path, "fuzz-rules-parser");
     }
+    for (const auto& [source, job] : files)
+        writeSeeds(out / job, {{"real-" + source.filename().string(), readFile(source.string())}});
 }
 
 } // namespace

@@ -52,11 +52,15 @@ unsigned int readSource(Source& source, char* buffer, unsigned int capacity)
 }
 
 struct ExplodeState {
-    // Fed one byte at a time after the first read, so that where the coder stops
-    // reading is where its stream ends.
     Source input;
+    // Bytes up to here are given in blocks, the rest one at a time: the coder reads only
+    // once it has used every byte it was given, so where it stops reading a byte-fed
+    // input is where its stream ends. Blocks are far cheaper than a call per byte.
+    std::size_t bytewiseFrom = 0;
     bool firstRead = true;
     bool exhausted = false;  // a read found no input left
+    std::size_t lastRead = 0;
+    bool keepOutput = true;
     std::vector<std::uint8_t> output;
     std::size_t maxOutput = 0;
     bool tooLarge = false;
@@ -66,17 +70,21 @@ struct ExplodeState {
 unsigned int explodeRead(char* buffer, unsigned int* size, void* param)
 {
     auto& state = *static_cast<ExplodeState*>(param);
-    const unsigned int wanted = state.firstRead ? kShortestStreamLibstormReads : 1;
+    const std::size_t least = state.firstRead ? kShortestStreamLibstormReads : 1;
     state.firstRead = false;
-    const unsigned int count = readSource(state.input, buffer, std::min(*size, wanted));
+    std::size_t wanted = least;
+    if (state.input.position < state.bytewiseFrom)
+        wanted = std::max(least, state.bytewiseFrom - state.input.position);
+    const unsigned int count = readSource(state.input, buffer, static_cast<unsigned int>(std::min<std::size_t>(*size, wanted)));
     state.exhausted = state.exhausted || count == 0;
+    state.lastRead = count;
     return count;
 }
 
 void explodeWrite(char* buffer, unsigned int* size, void* param)
 {
     auto& state = *static_cast<ExplodeState*>(param);
-    if (state.input.stopped)
+    if (state.input.stopped || !state.keepOutput)
         return;
     if (*size > state.maxOutput - state.output.size()) {
         // Starving the coder of input makes it stop within one input block.
@@ -97,6 +105,17 @@ void explodeWrite(char* buffer, unsigned int* size, void* param)
         state.error = std::current_exception();
         state.input.stopped = true;
     }
+}
+
+// Runs the coder over the whole input. state.input.bytes, bytewiseFrom, maxOutput and
+// keepOutput are set by the caller.
+unsigned int runExplode(ExplodeState& state)
+{
+    std::vector<char> work(kExplodeWorkSize, 0);
+    const unsigned int result = explode(explodeRead, explodeWrite, work.data(), &state);
+    if (state.error)
+        std::rethrow_exception(state.error);
+    return result;
 }
 
 struct ImplodeState {
@@ -158,17 +177,28 @@ std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t
 
     ExplodeState state;
     state.input.bytes = stream;
+    state.bytewiseFrom = stream.size();
     state.maxOutput = maxOutput;
-    std::vector<char> work(kExplodeWorkSize, 0);
-    const unsigned int result = explode(explodeRead, explodeWrite, work.data(), &state);
-    if (state.error)
-        std::rethrow_exception(state.error);
+    const unsigned int result = runExplode(state);
     if (result != kNoError || state.tooLarge)
         return std::nullopt;
-    // The coder keeps one byte read ahead of what it decoded; at the end of the input
-    // that read finds nothing.
-    if (streamSize != nullptr)
+    if (streamSize != nullptr) {
+        // The coder keeps one byte read ahead of what it decoded; at the end of the input
+        // that read finds nothing. Otherwise the end lies in the last block given: go over
+        // the stream again, giving that block one byte at a time.
+        if (!state.exhausted && state.lastRead > 1) {
+            ExplodeState exact;
+            exact.input.bytes = stream;
+            exact.bytewiseFrom = state.input.position - state.lastRead;
+            exact.maxOutput = maxOutput;
+            exact.keepOutput = false;
+            if (runExplode(exact) != kNoError)  // the same bytes decode the same way
+                return std::nullopt;
+            state.exhausted = exact.exhausted;
+            state.input.position = exact.input.position;
+        }
         *streamSize = std::min(state.exhausted ? state.input.position : state.input.position - 1, given);
+    }
     return std::move(state.output);
 }
 

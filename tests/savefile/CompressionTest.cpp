@@ -191,6 +191,27 @@ TEST(DclCodecTest, OutputPastTheGivenMaximumIsRefused)
     }
 }
 
+// Whatever follows a stream is not its own: the stream's size is where its end marker
+// is, whether the bytes after it are few or fill blocks of their own, and they change
+// nothing that expands.
+TEST(DclCodecTest, StreamEndsAtItsEndMarkerWhateverFollows)
+{
+    for (const PlainCase& plain : plainCases()) {
+        const ByteVector stream = implodeDcl(plain.bytes);
+        for (const std::size_t appended : {0u, 1u, 2u, 12u, 2047u, 2048u, 5000u}) {
+            for (const std::uint8_t fill : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(0x5A)}) {
+                ByteVector file = stream;
+                file.insert(file.end(), appended, fill);
+                std::size_t streamSize = 0;
+                const auto expanded = explodeDcl(file, kNoLimit, &streamSize);
+                ASSERT_TRUE(expanded.has_value()) << plain.name << " + " << appended;
+                EXPECT_EQ(*expanded, plain.bytes) << plain.name << " + " << appended;
+                EXPECT_EQ(streamSize, stream.size()) << plain.name << " + " << appended << " x " << int(fill);
+            }
+        }
+    }
+}
+
 TEST(DclCodecTest, TruncatedStreamIsRefusedAtEveryLength)
 {
     const ByteVector stream = implodeDcl(buildSave(standardSave()));
