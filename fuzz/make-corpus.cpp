@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz jobs from the test builder, one folder per job:
 // marrow-fuzz-corpus OUT [REALDATA]. Files of the game found in REALDATA are added as
 // seeds too; they are read from there and never copied into the tree. The real saves,
-// of up to a few MB, seed a job of their own (fuzz-save-roundtrip-real): the builder's
-// seeds stay small, so that the main job can run with a small -max_len.
+// of up to a few MB, seed a job of their own (fuzz-save-roundtrip-real), and so do the
+// builder's complete later saves (fuzz-save-roundtrip-later): the main job's seeds stay
+// small, so that it can run with a small -max_len.
 
 #include "support/LaterSaveBuilder.h"
 #include "support/SaveBuilder.h"
@@ -85,6 +86,14 @@ std::vector<Seed> saveSeeds()
         seeds.push_back({"header.sav", header.data});
     }
 
+    return seeds;
+}
+
+// Complete saves of the later generation. Every one holds 32 LEAD groups of 5.5 KB, so
+// they are too large for the main job's inputs and seed a mid-size job of their own.
+std::vector<Seed> laterSeeds()
+{
+    std::vector<Seed> seeds;
     // The later generation: a rules block with its tables keeps the layout's counts (and
     // so the file) small; without tables the layout takes the game's default counts.
     seeds.push_back({"later.sav", buildLaterSave(LaterSavePlan{})});
@@ -202,6 +211,7 @@ int main(int argc, char** argv)
     try {
         const fs::path out = argv[1];
         writeSeeds(out / "fuzz-save-roundtrip", saveSeeds());
+        writeSeeds(out / "fuzz-save-roundtrip-later", laterSeeds());
         writeSeeds(out / "fuzz-rules-parser", rulesSeeds());
         writeSeeds(out / "fuzz-system-reg", systemRegSeeds());
 #ifdef MARROW_FUZZ_HAVE_DCL
