@@ -242,6 +242,11 @@ TEST_F(CliTest, ProtectedOutputExitsWithOneAndStaysAsItWas)
 // on stderr and exit 1, never an abort.
 TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
 {
+#ifdef MARROW_SANITIZED_CLI
+    // AddressSanitizer reserves terabytes of shadow memory at start: no address-space
+    // limit can leave it room and still make the load run out.
+    GTEST_SKIP() << "marrow-cli is built with AddressSanitizer";
+#endif
     // Millions of empty UNIT sections: each becomes a record of its own, so the records
     // need several times the file's size.
     constexpr std::size_t kUnits = 6'000'000;
