@@ -203,22 +203,25 @@ TEST(LaterEditTest, GoldFromTheRowsReachesOnlyChangedCivilisations)
 TEST(LaterReadOnlyTest, EveryCutShortCopyOpensReadOnlyAndIsNeverWritten)
 {
     const ByteVector full = test::buildLaterSave({});
-    const std::filesystem::path target = std::filesystem::temp_directory_path() / "marrow-later-cut.sav";
-    // Every length from just past the header's "BIC " frame, in steps that reach every
-    // kind of piece.
+    // The walk at every length from just past the header's "BIC " frame: it never lands
+    // on the end of a copy cut short.
     for (std::size_t length = 40; length < full.size(); length += 7) {
-        const ByteVector cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto layout = later::walkSave(std::span(full).first(length));
+        ASSERT_FALSE(layout.complete) << length;
+        ASSERT_FALSE(layout.stopReason.empty()) << length;
+    }
+    // The document at a few of them: read-only, said once, never written.
+    const std::filesystem::path target = std::filesystem::temp_directory_path() / "marrow-later-cut.sav";
+    for (const std::size_t length : {std::size_t{40}, std::size_t{5000}, full.size() / 2, full.size() - 1}) {
         CollectingSink sink;
-        const auto doc = openLater(cut, sink);
+        const auto doc = openLater(ByteVector(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)), sink);
         ASSERT_EQ(doc->GetGeneration(), Generation::Later) << length;
-        ASSERT_TRUE(doc->IsReadOnly()) << length;
+        EXPECT_TRUE(doc->IsReadOnly()) << length;
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_NE(sink.messages[0].find("It is opened read-only."), std::string::npos);
+        EXPECT_THROW(saveDocument(*doc, target), std::logic_error);
+        EXPECT_FALSE(std::filesystem::exists(target));
     }
-    CollectingSink sink;
-    const auto doc = openLater(ByteVector(full.begin(), full.end() - 1), sink);
-    EXPECT_THROW(saveDocument(*doc, target), std::logic_error);
-    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(LaterReadOnlyTest, SaysWhereTheWalkStopped)
@@ -258,12 +261,27 @@ TEST(LaterReadOnlyTest, SaysWhereTheWalkStopped)
 TEST(LaterReadOnlyTest, ALyingWordAnywhereNeverReadsOutsideTheFile)
 {
     // Under the sanitizers this proves every count is checked before it is used.
-    const ByteVector full = test::buildLaterSave({});
-    for (std::size_t at = 0; at + 4 <= full.size(); at += 3) {
-        ByteVector damaged = full;
-        std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFF});
-        const auto layout = later::walkSave(damaged);
-        EXPECT_TRUE(layout.complete || !layout.stopReason.empty());
+    ByteVector bytes = test::buildLaterSave({});
+    // Most of the file is LEAD bodies whose words the walk never reads; inside them only
+    // the words that size the group are tried. Elsewhere every other position.
+    const auto offsets = test::laterOffsets({});
+    const auto inLeadBody = [&](std::size_t at) {
+        return std::any_of(offsets.leadBodies.begin(), offsets.leadBodies.end(),
+                           [at](std::size_t body) { return at > body + 16 && at + 16 < body + 5532; });
+    };
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 2)
+        if (!inLeadBody(at))
+            positions.push_back(at);
+    for (const std::size_t body : offsets.leadBodies)
+        positions.insert(positions.end(), {body + 384, body + 4504, body + 5524});
+    for (const std::size_t at : positions) {
+        std::array<std::uint8_t, 4> kept{};
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, kept.begin());
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFF});
+        const auto layout = later::walkSave(bytes);
+        ASSERT_TRUE(layout.complete || !layout.stopReason.empty());
+        std::copy(kept.begin(), kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
 
