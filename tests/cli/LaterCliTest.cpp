@@ -121,6 +121,24 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
     }
 }
 
+TEST_F(LaterCliTest, RealSavesRefusePlayerAndMulti)
+{
+    const QString real = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-turn289.sav");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "no " << real.toStdString();
+    for (const QStringList& options : {QStringList{"--player", "3"}, QStringList{"--multi", "off"}}) {
+        const CliResult result = run(QStringList{"edit", real, "-o", path("out.sav")} + options);
+        EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.sav")));
+    }
+    const CliResult info = run({"info", real});
+    const QJsonObject json = QJsonDocument::fromJson(info.out).object();
+    EXPECT_EQ(json["turn"].toInt(), 289);
+    EXPECT_EQ(json["year"].toInt(), 1495);
+    EXPECT_EQ(json["human"].toInt(), 1);
+    EXPECT_EQ(json["civs"].toArray()[3].toObject()["gold"].toInt(), 111);
+}
+
 TEST_F(LaterCliTest, ASaveItCannotWalkIsReadOnly)
 {
     ByteVector cut = buildLaterSave({});
