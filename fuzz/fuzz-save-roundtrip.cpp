@@ -3,8 +3,8 @@
 // image. The editor's own operations then run on the reloaded document.
 
 #include "FuzzSupport.h"
-#include "records/CivRows.h"
-#include "savefile/CMarrowDoc.h"
+#include "document/CivRows.h"
+#include "document/CMarrowDoc.h"
 #include "savefile/Output.h"
 #include "savefile/Tags.h"
 

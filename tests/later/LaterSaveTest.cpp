@@ -2,8 +2,8 @@
 // the form shows, edits that change exactly their bytes, and saves Marrow cannot walk.
 
 #include "later/LaterLayout.h"
-#include "records/CivRows.h"
-#include "savefile/SafeSave.h"
+#include "document/CivRows.h"
+#include "document/SaveDocument.h"
 #include "support/DocTesting.h"
 #include "support/LaterSaveBuilder.h"
 

@@ -1,5 +1,5 @@
 #include "CMarrowDoc.h"
-#include "Output.h"
+#include "savefile/Output.h"
 #include "records/FixedCountOutput.h"
 
 namespace marrow {

@@ -1,10 +1,10 @@
 #include "CMarrowDoc.h"
 
-#include "ByteOrder.h"
-#include "FileError.h"
-#include "ImageFile.h"
-#include "MessageSink.h"
-#include "records/CivRows.h"
+#include "savefile/ByteOrder.h"
+#include "savefile/FileError.h"
+#include "savefile/ImageFile.h"
+#include "savefile/MessageSink.h"
+#include "CivRows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 // One save file held in memory as section records and a few loose values.
 
-#include "ByteReader.h"
-#include "SectionRecords.h"
+#include "savefile/ByteReader.h"
+#include "savefile/SectionRecords.h"
 #include "records/CCITYGROUP.h"
 #include "records/CGAME.h"
 #include "records/CHIST.h"

@@ -2,7 +2,7 @@
 // player slots and the form's civilisation rows.
 
 #include "CivRows.h"
-#include "savefile/CMarrowDoc.h"
+#include "CMarrowDoc.h"
 
 #include <algorithm>
 #include <cstdint>
