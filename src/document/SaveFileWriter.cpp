@@ -4,6 +4,57 @@
 
 namespace marrow {
 
+namespace {
+
+// Writes records that still stand unchanged in the kept image as runs of the image:
+// sections that follow each other there go out in one write. Anything else written in
+// between must call flush() first, so that the order of the file is kept.
+class ImageRuns {
+public:
+    explicit ImageRuns(Output& out) noexcept : out_(out) {}
+
+    void add(const CSectionRecord& record)
+    {
+        const auto section = record.unchangedSection();
+        if (section.empty()) {
+            flush();
+            record.Save(out_);
+            return;
+        }
+        if (size_ != 0 && begin_ + size_ == section.data()) {
+            size_ += section.size();
+            return;
+        }
+        flush();
+        begin_ = section.data();
+        size_ = section.size();
+    }
+    template <typename Record>
+    void addAll(const std::vector<Record>& records, std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i)
+            add(records[i]);
+    }
+    template <typename Record>
+    void addAll(const std::vector<Record>& records)
+    {
+        addAll(records, 0, records.size());
+    }
+    void flush()
+    {
+        if (size_ != 0)
+            out_.write(std::span(begin_, size_));
+        size_ = 0;
+    }
+
+private:
+    Output& out_;
+    const std::uint8_t* begin_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
 void CMarrowDoc::WriteSaveFile(Output& out) const
 {
     if (LaterFile) {
@@ -11,39 +62,39 @@ void CMarrowDoc::WriteSaveFile(Output& out) const
         out.write(LaterFile->image());
         return;
     }
+    ImageRuns runs(out);
     out.write(FileHeader);
     Bic.Save(out);
     Game.Save(out, TechCount, BldgCount, PrtoCount);
-    Cnsl.Save(out);
+    runs.add(Cnsl);
+    runs.flush();
     for (const auto& lead : LeadSlots)
         if (lead)
             lead->Save(out, FormatVersion, LeadSlotCount, BldgCount, PrtoCount, RuleWord, GoodCount);
-    for (const auto& record : WrldList)
-        record->Save(out);
-    for (const auto& record : TileList)
-        record->Save(out);
+    runs.addAll(WrldList);
+    runs.addAll(TileList);
     // GoodCount words stand where the reader takes them: right after the CONT section
     // that GAME's count announces as the last, or after all of them (zeros, then).
     const std::size_t goodWordsAfter = GoodWordsPlaced() ? static_cast<std::size_t>(ContCount) : ContList.size();
-    for (std::size_t i = 0; i < goodWordsAfter; ++i)
-        ContList[i]->Save(out);
+    runs.addAll(ContList, 0, goodWordsAfter);
+    runs.flush();
     detail::writeWords32Exactly(out, GoodWords, GoodCount);
-    for (std::size_t i = goodWordsAfter; i < ContList.size(); ++i)
-        ContList[i]->Save(out);
-    for (const auto& record : UnitList)
-        record->Save(out);
+    runs.addAll(ContList, goodWordsAfter, ContList.size());
+    runs.addAll(UnitList);
+    runs.flush();
     for (const auto& city : CityList)
         city->Save(out);
-    for (const auto& record : ClnyList)
-        record->Save(out);
+    runs.addAll(ClnyList);
+    runs.flush();
     detail::writeWords32Exactly(out, PalvPrefixWords, kPalvPrefixWordCount);
     out.writeI32(StartYear);
     out.writeI32(RetirementYear);
-    for (const auto& record : PalvList)
-        record->Save(out);
+    runs.addAll(PalvList);
+    runs.flush();
     Hist.Save(out);
-    Tutr.Save(out);
-    Faxx.Save(out);
+    runs.add(Tutr);
+    runs.add(Faxx);
+    runs.flush();
     Rpls.Save(out);
 }
 

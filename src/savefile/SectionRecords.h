@@ -14,6 +14,7 @@
 #include "ByteReader.h"
 #include "Tags.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,17 +26,83 @@ namespace marrow {
 class MessageSink;
 class Output;
 
+// A buffer that outlives the records viewing it: the document's kept file image.
+struct KeptImage {
+    Image bytes;
+    // Shares ownership of the buffer behind bytes.
+    std::shared_ptr<const void> keeper;
+};
+
+// The body bytes of a plain section: a view of the kept image until the first edit,
+// which copies them (copy on write), so an edit never touches the image. A view shares
+// ownership of the image, so a record copied out of the document stays valid after it.
+class SectionBytes {
+public:
+    SectionBytes() = default;
+    // Bytes owned from the start: a record loaded from a buffer nobody keeps.
+    explicit SectionBytes(std::span<const std::uint8_t> bytes) { assign(bytes); }
+    // A view of bytes inside image.
+    SectionBytes(const KeptImage& image, std::span<const std::uint8_t> bytes) noexcept
+        : bytes_(image.keeper, bytes.data())
+        , size_(bytes.size())
+    {
+    }
+
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] const std::uint8_t* data() const noexcept { return bytes_.get(); }
+    [[nodiscard]] const std::uint8_t* begin() const noexcept { return bytes_.get(); }
+    [[nodiscard]] const std::uint8_t* end() const noexcept { return bytes_.get() + size_; }
+    [[nodiscard]] std::uint8_t operator[](std::size_t i) const noexcept { return bytes_.get()[i]; }
+    // A contiguous range, so std::span<const std::uint8_t> is made from it directly.
+    [[nodiscard]] std::span<const std::uint8_t> span() const noexcept { return {bytes_.get(), size_}; }
+    friend bool operator==(const SectionBytes& a, std::span<const std::uint8_t> b) noexcept
+    {
+        return a.size_ == b.size() && std::equal(b.begin(), b.end(), a.begin());
+    }
+    friend bool operator==(const SectionBytes& a, const std::vector<std::uint8_t>& b) noexcept
+    {
+        return a == std::span<const std::uint8_t>(b);
+    }
+
+    // Whether the bytes are still those of the kept image (no edit, not loaded from a
+    // passing buffer).
+    [[nodiscard]] bool viewsImage() const noexcept { return !owned_ && bytes_ != nullptr; }
+    // Writable bytes: copies them first unless this holder alone owns them.
+    [[nodiscard]] std::span<std::uint8_t> mutableBytes();
+    void assign(std::span<const std::uint8_t> bytes);
+    void clear() noexcept
+    {
+        bytes_.reset();
+        size_ = 0;
+        owned_ = false;
+    }
+
+private:
+    // Points into the kept image (sharing its ownership) or into an owned copy.
+    std::shared_ptr<const std::uint8_t> bytes_;
+    std::size_t size_ = 0;
+    bool owned_ = false;
+};
+
 class CSectionRecord {
 public:
     std::uint32_t Tag;
     std::uint32_t Length = 0;
-    std::vector<std::uint8_t> Data;
+    SectionBytes Data;
 
+    // Copies the body out of image, which may be a passing buffer.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    // Views the body in the kept image.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink);
     void Save(Output& out) const;
     void Clear();
 
     [[nodiscard]] std::span<const std::uint8_t> body() const noexcept { return Data; }
+    // The whole section (frame and body) as it stands in the kept image; empty once the
+    // record was edited or when it was not loaded from the kept image. The writer writes
+    // these spans as they are.
+    [[nodiscard]] std::span<const std::uint8_t> unchangedSection() const noexcept;
 
 protected:
     CSectionRecord(std::uint32_t tag, std::int32_t mismatchResult, const char* message) noexcept
@@ -48,6 +115,8 @@ protected:
     [[nodiscard]] std::int32_t fail(MessageSink& sink);
 
 private:
+    [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, const KeptImage* kept);
+
     std::int32_t mismatchResult_;
     const char* message_;
 };
@@ -56,12 +125,16 @@ private:
 // false when the tag differs or the frame or body runs past the image.
 [[nodiscard]] bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::uint8_t>& body,
                                     std::size_t minimumBody = 0);
+// The same, giving the body as a view of the reader's image.
+[[nodiscard]] bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::span<const std::uint8_t>& body,
+                                    std::size_t minimumBody = 0);
 
 // Reads a 32-bit owner field at a fixed body offset; absent fields read as -1 so that
 // they never match a player number.
-[[nodiscard]] std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t absent);
+[[nodiscard]] std::int32_t readBodyI32(std::span<const std::uint8_t> data, std::size_t offset, std::int32_t absent);
 // Writes the field when it lies inside the body; leaves a short body alone.
 void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t value);
+void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value);
 
 class CBITM final : public CSectionRecord {
 public:
@@ -134,7 +207,7 @@ public:
     void SetOwner(std::int32_t owner)
     {
         if (Data.size() > kOwnerOffset)
-            Data[kOwnerOffset] = static_cast<std::uint8_t>(owner);
+            Data.mutableBytes()[kOwnerOffset] = static_cast<std::uint8_t>(owner);
     }
     // Exchanges bits a and b of the four slot masks of a 118-byte tile.
     void ExchangeSlotBits(int a, int b);
