@@ -88,7 +88,7 @@ void SectionBytes::assign(std::span<const std::uint8_t> bytes)
     if (!bytes.empty())
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     bytes_ = std::shared_ptr<const std::uint8_t>(copy, copy.get());
-    size_ = bytes.size();
+    size_ = static_cast<std::uint32_t>(bytes.size());
     owned_ = true;
 }
 
@@ -111,8 +111,18 @@ void CTILE::ExchangeSlotBits(int a, int b)
 std::int32_t CSectionRecord::fail(MessageSink& sink)
 {
     Clear();
-    sink.report(message_);
-    return mismatchResult_;
+    char message[] = "TAG_ load error";
+    le::store32(reinterpret_cast<std::uint8_t*>(message), Tag);
+    sink.report(message);
+    switch (Tag) {
+    case tag::BITM:
+    case tag::CNSL:
+    case tag::FAXX:
+    case tag::TUTR:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 std::int32_t CSectionRecord::Load(Image image, std::size_t at, MessageSink& sink)

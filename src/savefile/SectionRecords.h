@@ -44,7 +44,7 @@ public:
     // A view of bytes inside image.
     SectionBytes(const KeptImage& image, std::span<const std::uint8_t> bytes) noexcept
         : bytes_(image.keeper, bytes.data())
-        , size_(bytes.size())
+        , size_(static_cast<std::uint32_t>(bytes.size()))
     {
     }
 
@@ -81,7 +81,7 @@ public:
 private:
     // Points into the kept image (sharing its ownership) or into an owned copy.
     std::shared_ptr<const std::uint8_t> bytes_;
-    std::size_t size_ = 0;
+    std::uint32_t size_ = 0;  // no image exceeds kMaxImageSize
     bool owned_ = false;
 };
 
@@ -105,20 +105,15 @@ public:
     [[nodiscard]] std::span<const std::uint8_t> unchangedSection() const noexcept;
 
 protected:
-    CSectionRecord(std::uint32_t tag, std::int32_t mismatchResult, const char* message) noexcept
-        : Tag(tag)
-        , mismatchResult_(mismatchResult)
-        , message_(message)
-    {
-    }
-    // Reports the class's message, leaves the record empty and gives the failure result.
+    // The message and the failure result of a refused section follow from the tag, so a
+    // record holds no more than its frame and its bytes: there are many of them.
+    explicit CSectionRecord(std::uint32_t tag) noexcept : Tag(tag) {}
+    // Reports "<tag> load error", leaves the record empty and gives the failure result:
+    // 1 for the sections the file holds once, 0 for the listed ones.
     [[nodiscard]] std::int32_t fail(MessageSink& sink);
 
 private:
     [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, const KeptImage* kept);
-
-    std::int32_t mismatchResult_;
-    const char* message_;
 };
 
 // Reads a section's tag, its length and a body of at least minimumBody bytes into body.
@@ -138,17 +133,17 @@ void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value);
 
 class CBITM final : public CSectionRecord {
 public:
-    CBITM() noexcept : CSectionRecord(tag::BITM, 1, "BITM load error") {}
+    CBITM() noexcept : CSectionRecord(tag::BITM) {}
 };
 
 class CCITY final : public CSectionRecord {
 public:
-    CCITY() noexcept : CSectionRecord(tag::CITY, 0, "CITY load error") {}
+    CCITY() noexcept : CSectionRecord(tag::CITY) {}
 };
 
 class CCLNY final : public CSectionRecord {
 public:
-    CCLNY() noexcept : CSectionRecord(tag::CLNY, 0, "CLNY load error") {}
+    CCLNY() noexcept : CSectionRecord(tag::CLNY) {}
     static constexpr std::size_t kOwnerOffset = 12;
     [[nodiscard]] std::int32_t GetOwner() const { return readBodyI32(Data, kOwnerOffset, -1); }
     void SetOwner(std::int32_t owner) { writeBodyI32(Data, kOwnerOffset, owner); }
@@ -156,46 +151,46 @@ public:
 
 class CCNSL final : public CSectionRecord {
 public:
-    CCNSL() noexcept : CSectionRecord(tag::CNSL, 1, "CNSL load error") {}
+    CCNSL() noexcept : CSectionRecord(tag::CNSL) {}
 };
 
 class CCONT final : public CSectionRecord {
 public:
-    CCONT() noexcept : CSectionRecord(tag::CONT, 0, "CONT load error") {}
+    CCONT() noexcept : CSectionRecord(tag::CONT) {}
 };
 
 class CCTZN final : public CSectionRecord {
 public:
-    CCTZN() noexcept : CSectionRecord(tag::CTZN, 0, "CTZN load error") {}
+    CCTZN() noexcept : CSectionRecord(tag::CTZN) {}
 };
 
 class CCULT final : public CSectionRecord {
 public:
-    CCULT() noexcept : CSectionRecord(tag::CULT, 0, "CULT load error") {}
+    CCULT() noexcept : CSectionRecord(tag::CULT) {}
     static constexpr std::size_t kPlayerNumberOffset = 12;
     void SetPlayerNumber(std::int32_t number) { writeBodyI32(Data, kPlayerNumberOffset, number); }
 };
 
 class CESPN final : public CSectionRecord {
 public:
-    CESPN() noexcept : CSectionRecord(tag::ESPN, 0, "ESPN load error") {}
+    CESPN() noexcept : CSectionRecord(tag::ESPN) {}
     static constexpr std::size_t kPlayerNumberOffset = 0;
     void SetPlayerNumber(std::int32_t number) { writeBodyI32(Data, kPlayerNumberOffset, number); }
 };
 
 class CFAXX final : public CSectionRecord {
 public:
-    CFAXX() noexcept : CSectionRecord(tag::FAXX, 1, "FAXX load error") {}
+    CFAXX() noexcept : CSectionRecord(tag::FAXX) {}
 };
 
 class CPALV final : public CSectionRecord {
 public:
-    CPALV() noexcept : CSectionRecord(tag::PALV, 0, "PALV load error") {}
+    CPALV() noexcept : CSectionRecord(tag::PALV) {}
 };
 
 class CTILE final : public CSectionRecord {
 public:
-    CTILE() noexcept : CSectionRecord(tag::TILE, 0, "TILE load error") {}
+    CTILE() noexcept : CSectionRecord(tag::TILE) {}
     // Only two of the TILE body lengths are interpreted.
     static constexpr std::uint32_t kOwnerLength = 28;   // owner's player number in body byte 1
     static constexpr std::uint32_t kMasksLength = 118;  // four per-slot bit masks at 0, 4, 8, 12
@@ -215,12 +210,12 @@ public:
 
 class CTUTR final : public CSectionRecord {
 public:
-    CTUTR() noexcept : CSectionRecord(tag::TUTR, 1, "TUTR load error") {}
+    CTUTR() noexcept : CSectionRecord(tag::TUTR) {}
 };
 
 class CUNIT final : public CSectionRecord {
 public:
-    CUNIT() noexcept : CSectionRecord(tag::UNIT, 0, "UNIT load error") {}
+    CUNIT() noexcept : CSectionRecord(tag::UNIT) {}
     static constexpr std::size_t kOwnerOffset = 20;
     [[nodiscard]] std::int32_t GetOwner() const { return readBodyI32(Data, kOwnerOffset, -1); }
     void SetOwner(std::int32_t owner) { writeBodyI32(Data, kOwnerOffset, owner); }
@@ -228,7 +223,7 @@ public:
 
 class CWRLD final : public CSectionRecord {
 public:
-    CWRLD() noexcept : CSectionRecord(tag::WRLD, 0, "WRLD load error") {}
+    CWRLD() noexcept : CSectionRecord(tag::WRLD) {}
 };
 
 // RPLE: a plain frame followed by a zero-terminated text that the length does not count.
