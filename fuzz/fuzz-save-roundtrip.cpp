@@ -7,8 +7,8 @@
 // file keeps its size and still walks to its end. A read-only one is never written.
 
 #include "FuzzSupport.h"
-#include "records/CivRows.h"
-#include "savefile/CMarrowDoc.h"
+#include "document/CivRows.h"
+#include "document/CMarrowDoc.h"
 #include "savefile/Output.h"
 #include "savefile/Tags.h"
 

@@ -2,7 +2,7 @@
 // Pieces shared by the subcommands: a sink that prints load errors to stderr as they
 // come and keeps them, and the loading of a document with the editor's own steps.
 
-#include "savefile/CMarrowDoc.h"
+#include "document/CMarrowDoc.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 

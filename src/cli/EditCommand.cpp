@@ -1,7 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
-#include "savefile/SafeSave.h"
+#include "document/SaveDocument.h"
 
 #include <QCommandLineParser>
 

@@ -58,8 +58,9 @@ std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFold
     return std::nullopt;
 }
 
-LaterSave::LaterSave(std::vector<std::uint8_t> image, const InstallFolderFinder& finder)
-    : image_(std::move(image))
+LaterSave::LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder)
+    : keeper_(std::move(keeper))
+    , image_(image)
     , layout_(walkSave(image_))
 {
     if (layout_.rules && !layout_.rules->hasRaceTable && finder) {

@@ -9,6 +9,7 @@
 #include "rules/NameEncoding.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,9 +25,9 @@ public:
     // size of HIST records or mark the rules version and are never touched.
     static constexpr std::uint32_t kVictoryConditionBits = 0x1F;
 
-    // Walks image. finder locates the game's folder for race names when the save's rules
-    // block has none.
-    LaterSave(std::vector<std::uint8_t> image, const InstallFolderFinder& finder);
+    // Walks image, which keeper keeps alive; edits patch it in place. finder locates the
+    // game's folder for race names when the save's rules block has none.
+    LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder);
 
     [[nodiscard]] std::span<const std::uint8_t> image() const noexcept { return image_; }
     [[nodiscard]] const Layout& layout() const noexcept { return layout_; }
@@ -75,7 +76,8 @@ private:
     [[nodiscard]] std::uint32_t wordAt(std::optional<std::size_t> at) const noexcept;
     void storeAt(std::size_t at, std::uint32_t value) noexcept;
 
-    std::vector<std::uint8_t> image_;
+    std::shared_ptr<void> keeper_;
+    std::span<std::uint8_t> image_;
     Layout layout_;
     NameEncoding nameEncoding_ = NameEncoding::Windows1252;
 };

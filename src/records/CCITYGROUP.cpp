@@ -333,7 +333,7 @@ void CCITYGROUP::SetOwner(std::int32_t oldOwner, std::int32_t newOwner)
 {
     auto& first = Cities[0].Data;
     if (first.size() > kOwnerOffset)
-        first[kOwnerOffset] = static_cast<std::uint8_t>(newOwner);
+        first.mutableBytes()[kOwnerOffset] = static_cast<std::uint8_t>(newOwner);
 
     for (std::int32_t i = 0; i < Binf.GetEntryCount(); ++i) {
         if (Binf.GetEntryPlayer(i) == oldOwner)
@@ -356,8 +356,9 @@ void CCITYGROUP::SetOwner(std::int32_t oldOwner, std::int32_t newOwner)
     if (oldPlace && newPlace) {
         const std::uint32_t oldValue = le::load32(fourth.data() + *oldPlace);
         const std::uint32_t newValue = le::load32(fourth.data() + *newPlace);
-        le::store32(fourth.data() + *oldPlace, newValue);
-        le::store32(fourth.data() + *newPlace, oldValue);
+        const auto bytes = fourth.mutableBytes();
+        le::store32(bytes.data() + *oldPlace, newValue);
+        le::store32(bytes.data() + *newPlace, oldValue);
     }
 }
 

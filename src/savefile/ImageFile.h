@@ -28,6 +28,10 @@ struct FileImage {
     {
         return read ? std::span<const std::uint8_t>(read.get(), readSize) : std::span<const std::uint8_t>(bytes);
     }
+    [[nodiscard]] std::span<std::uint8_t> mutableView() noexcept
+    {
+        return read ? std::span<std::uint8_t>(read.get(), readSize) : std::span<std::uint8_t>(bytes);
+    }
 };
 
 // Throws FileError (not found, access denied, not a regular file, too large, ...). A

@@ -1,7 +1,5 @@
 #include "SafeSave.h"
 
-#include "CMarrowDoc.h"
-#include "DclCodec.h"
 #include "FileError.h"
 
 #include <cerrno>
@@ -183,30 +181,6 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
         throw FileError::fromErrno(errno, target);
     temporary.commit();
     syncDirectory(destination.parent_path());
-}
-
-void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)
-{
-    // Callers refuse first with the reason; this keeps a read-only save from ever being written.
-    if (doc.IsReadOnly())
-        throw std::logic_error(doc.ReadOnlyReason());
-    const bool compress = compression == Compression::Compressed
-        || (compression == Compression::AsOpened && doc.WasCompressed());
-    if (!compress) {
-        writeFileSafely(target, [&](Output& out) { doc.WriteSaveFile(out); });
-        return;
-    }
-    // The coder needs the whole save, so it is composed in memory first; the target is
-    // touched only once the compressed bytes exist.
-    std::vector<std::uint8_t> stream;
-    try {
-        MemoryOutput plain;
-        doc.WriteSaveFile(plain);
-        stream = implodeDcl(plain.bytes);
-    } catch (const std::bad_alloc&) {
-        throw FileError(FileFailure::OutOfMemory, ENOMEM, target);
-    }
-    writeFileSafely(target, [&](Output& out) { out.write(stream); });
 }
 
 } // namespace marrow

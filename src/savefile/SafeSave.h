@@ -14,8 +14,6 @@
 
 namespace marrow {
 
-class CMarrowDoc;
-
 // Buffered writes to an open file descriptor; a failure throws FileError naming the path.
 class FileOutput final : public Output {
 public:
@@ -37,11 +35,5 @@ private:
 // Runs produce with an output that ends up at target, or throws FileError and leaves the
 // target untouched.
 void writeFileSafely(const std::filesystem::path& target, const std::function<void(Output&)>& produce);
-
-enum class Compression { AsOpened, Compressed, Uncompressed };
-
-// Writes the document to target safely, compressed or not.
-void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target,
-                  Compression compression = Compression::AsOpened);
 
 } // namespace marrow

@@ -38,7 +38,22 @@ bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::ui
     return reader.ok();
 }
 
-std::int32_t readBodyI32(const std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t absent)
+bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::span<const std::uint8_t>& body,
+                      std::size_t minimumBody)
+{
+    body = {};
+    if (!tagMatches(reader, tag))
+        return false;
+    reader.skip(4);
+    const std::uint32_t length = reader.u32();
+    if (!reader.ok() || length < minimumBody || !reader.fits(length, 1) || reader.offset() + length > kMaxResult)
+        return false;
+    body = reader.image().subspan(reader.offset(), length);
+    reader.skip(length);
+    return reader.ok();
+}
+
+std::int32_t readBodyI32(std::span<const std::uint8_t> data, std::size_t offset, std::int32_t absent)
 {
     const auto value = le::read32(data, offset);
     return value ? static_cast<std::int32_t>(*value) : absent;
@@ -49,14 +64,46 @@ void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int3
     (void)le::write32(data, offset, static_cast<std::uint32_t>(value));
 }
 
+void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value)
+{
+    if (offset <= data.size() && data.size() - offset >= 4)
+        (void)le::write32(data.mutableBytes(), offset, static_cast<std::uint32_t>(value));
+}
+
+// --- SectionBytes ----------------------------------------------------------------------
+
+std::span<std::uint8_t> SectionBytes::mutableBytes()
+{
+    if (!owned_ || bytes_.use_count() != 1)
+        assign(span());
+    // The bytes were allocated writable by assign; only this holder refers to them.
+    return {const_cast<std::uint8_t*>(bytes_.get()), size_};
+}
+
+void SectionBytes::assign(std::span<const std::uint8_t> bytes)
+{
+    // One allocation for the count and the bytes; an empty body still gets a pointer so
+    // that data() is never null for an owned holder.
+    std::shared_ptr<std::uint8_t[]> copy = std::make_shared_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
+    if (!bytes.empty())
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
+    bytes_ = std::shared_ptr<const std::uint8_t>(copy, copy.get());
+    size_ = static_cast<std::uint32_t>(bytes.size());
+    owned_ = true;
+}
+
 void CTILE::ExchangeSlotBits(int a, int b)
 {
     if (Length != kMasksLength)
         return;
     constexpr std::size_t kMaskCount = 4;
     for (std::size_t m = 0; m < kMaskCount; ++m)
-        if (const auto mask = le::read32(Data, 4 * m))
-            (void)le::write32(Data, 4 * m, exchangeSlotBits(*mask, a, b));
+        if (const auto mask = le::read32(Data, 4 * m)) {
+            // A mask the exchange leaves as it is keeps viewing the image.
+            const std::uint32_t exchanged = exchangeSlotBits(*mask, a, b);
+            if (exchanged != *mask)
+                (void)le::write32(Data.mutableBytes(), 4 * m, exchanged);
+        }
 }
 
 // --- Plain records -------------------------------------------------------------------
@@ -64,18 +111,52 @@ void CTILE::ExchangeSlotBits(int a, int b)
 std::int32_t CSectionRecord::fail(MessageSink& sink)
 {
     Clear();
-    sink.report(message_);
-    return mismatchResult_;
+    char message[] = "TAG_ load error";
+    le::store32(reinterpret_cast<std::uint8_t*>(message), Tag);
+    sink.report(message);
+    switch (Tag) {
+    case tag::BITM:
+    case tag::CNSL:
+    case tag::FAXX:
+    case tag::TUTR:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 std::int32_t CSectionRecord::Load(Image image, std::size_t at, MessageSink& sink)
 {
+    return load(image, at, sink, nullptr);
+}
+
+std::int32_t CSectionRecord::Load(const KeptImage& image, std::size_t at, MessageSink& sink)
+{
+    return load(image.bytes, at, sink, &image);
+}
+
+std::int32_t CSectionRecord::load(Image image, std::size_t at, MessageSink& sink, const KeptImage* kept)
+{
     Clear();
     ByteReader reader(image, at);
-    if (!readSectionFrame(reader, Tag, Data))
+    std::span<const std::uint8_t> body;
+    if (!readSectionFrame(reader, Tag, body))
         return fail(sink);
+    Data = kept ? SectionBytes(*kept, body) : SectionBytes(body);
     Length = static_cast<std::uint32_t>(Data.size());
     return static_cast<std::int32_t>(kFrameSize + Length);
+}
+
+std::span<const std::uint8_t> CSectionRecord::unchangedSection() const noexcept
+{
+    // The frame stands right before the body in the image; a record whose tag or length
+    // was changed since is not the image's section any more.
+    if (!Data.viewsImage() || Length != Data.size())
+        return {};
+    const std::uint8_t* frame = Data.data() - kFrameSize;
+    if (le::load32(frame) != Tag || le::load32(frame + 4) != Length)
+        return {};
+    return {frame, kFrameSize + Data.size()};
 }
 
 void CSectionRecord::Save(Output& out) const
@@ -88,7 +169,6 @@ void CSectionRecord::Save(Output& out) const
 void CSectionRecord::Clear()
 {
     Data.clear();
-    Data.shrink_to_fit();
     Length = 0;
 }
 

@@ -8,7 +8,7 @@
 #include "RecentFileList.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
-#include "savefile/SafeSave.h"
+#include "document/SaveDocument.h"
 
 #include <QDir>
 #include <QFile>

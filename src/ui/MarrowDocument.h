@@ -2,8 +2,8 @@
 // The application's side of one open save: the core document, the civilisation rows
 // that every form on it shares, and the Qt signals that relay the document's state.
 
-#include "records/CivRows.h"
-#include "savefile/CMarrowDoc.h"
+#include "document/CivRows.h"
+#include "document/CMarrowDoc.h"
 
 #include <QObject>
 #include <QString>

@@ -2,9 +2,9 @@
 // the form shows, edits that change exactly their bytes, and saves Marrow cannot walk.
 
 #include "later/LaterLayout.h"
-#include "records/CivRows.h"
+#include "document/CivRows.h"
+#include "document/SaveDocument.h"
 #include "savefile/DclCodec.h"
-#include "savefile/SafeSave.h"
 #include "support/DocTesting.h"
 #include "support/LaterSaveBuilder.h"
 

@@ -3,7 +3,7 @@
 // the current turn is the HIST count less one, the year that of the last HIST record.
 
 #include "later/LaterLayout.h"
-#include "records/CivRows.h"
+#include "document/CivRows.h"
 #include "savefile/ByteOrder.h"
 #include "savefile/ImageFile.h"
 #include "support/DocTesting.h"

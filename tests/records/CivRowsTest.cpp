@@ -1,5 +1,5 @@
 #include "DocumentFixture.h"
-#include "records/CivRows.h"
+#include "document/CivRows.h"
 
 #include <gtest/gtest.h>
 

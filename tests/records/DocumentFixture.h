@@ -2,7 +2,7 @@
 // Opens synthetic saves as documents for the tests of the document operations.
 
 #include "RecordTestSupport.h"
-#include "savefile/CMarrowDoc.h"
+#include "document/CMarrowDoc.h"
 #include "savefile/MessageSink.h"
 
 #include <memory>

@@ -26,7 +26,7 @@ protected:
             before_.push_back({lead.PlayerLists, saveLead(lead)});
         }
         otherCity_ = test::savedBytes(*doc_->CityList[2]);
-        opaqueTile_ = test::savedBytes(*doc_->TileList[3]);
+        opaqueTile_ = test::savedBytes(doc_->TileList[3]);
     }
 
     [[nodiscard]] ByteVector saveLead(const CLEAD& lead) const
@@ -104,18 +104,18 @@ TEST_P(PlayerSlotExchangeTest, OwnerFieldsFollowThePlayerNumbers)
 
     std::vector<std::int32_t> unitOwners;
     for (const auto& unit : doc_->UnitList)
-        unitOwners.push_back(unit->GetOwner());
+        unitOwners.push_back(unit.GetOwner());
     EXPECT_EQ(unitOwners, (std::vector<std::int32_t>{pb, pa, number(0)}));
 
     std::vector<std::int32_t> colonyOwners;
     for (const auto& colony : doc_->ClnyList)
-        colonyOwners.push_back(colony->GetOwner());
+        colonyOwners.push_back(colony.GetOwner());
     EXPECT_EQ(colonyOwners, (std::vector<std::int32_t>{pa, pb}));
 
-    EXPECT_EQ(doc_->TileList[0]->GetOwner(), pb);
-    EXPECT_EQ(doc_->TileList[1]->GetOwner(), pa);
-    EXPECT_EQ(doc_->TileList[4]->GetOwner(), 0xFF);
-    EXPECT_EQ(test::savedBytes(*doc_->TileList[3]), opaqueTile_);
+    EXPECT_EQ(doc_->TileList[0].GetOwner(), pb);
+    EXPECT_EQ(doc_->TileList[1].GetOwner(), pa);
+    EXPECT_EQ(doc_->TileList[4].GetOwner(), 0xFF);
+    EXPECT_EQ(test::savedBytes(doc_->TileList[3]), opaqueTile_);
 }
 
 TEST_P(PlayerSlotExchangeTest, CitiesMoveWithTheirEntriesAndPerPlayerValues)
@@ -152,7 +152,7 @@ TEST_P(PlayerSlotExchangeTest, CitiesMoveWithTheirEntriesAndPerPlayerValues)
 TEST_P(PlayerSlotExchangeTest, MasksExchangeTheBitsOfTheTwoSlots)
 {
     ASSERT_TRUE(doc_->ExchangePlayerSlots(1, 3));
-    const auto& masks = doc_->TileList[2]->Data;
+    const auto& masks = doc_->TileList[2].Data;
     EXPECT_EQ(test::wordAt(masks, 0), 0b1010u);
     EXPECT_EQ(test::wordAt(masks, 4), 0b1000u);
     EXPECT_EQ(test::wordAt(masks, 8), 0b0010u);

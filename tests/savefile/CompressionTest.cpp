@@ -4,7 +4,7 @@
 
 #include "savefile/DclCodec.h"
 #include "savefile/ImageFile.h"
-#include "savefile/SafeSave.h"
+#include "document/SaveDocument.h"
 #include "support/DocTesting.h"
 
 #include <gtest/gtest.h>

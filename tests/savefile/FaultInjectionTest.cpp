@@ -5,7 +5,7 @@
 
 #include "savefile/FileError.h"
 #include "savefile/ImageFile.h"
-#include "savefile/SafeSave.h"
+#include "document/SaveDocument.h"
 #include "support/DocTesting.h"
 
 #include <gtest/gtest.h>

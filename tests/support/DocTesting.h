@@ -2,7 +2,7 @@
 // Loading and writing whole documents in tests, without touching the game's installation.
 
 #include "SaveBuilder.h"
-#include "savefile/CMarrowDoc.h"
+#include "document/CMarrowDoc.h"
 #include "savefile/MessageSink.h"
 #include "savefile/Output.h"
 

@@ -5,7 +5,7 @@
 #include "FormTestSupport.h"
 #include "FormUpDown.h"
 #include "savefile/MessageSink.h"
-#include "savefile/SafeSave.h"
+#include "document/SaveDocument.h"
 #include "support/DocTesting.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // player slots and the form's civilisation rows.
 
 #include "CivRows.h"
-#include "savefile/CMarrowDoc.h"
+#include "CMarrowDoc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,7 +81,7 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
             record.SetOwner(exchangedOwner(owner, pa, pb));
     };
     for (auto& unit : UnitList)
-        exchangeOwner(*unit);
+        exchangeOwner(unit);
     for (auto& city : CityList) {
         const std::int32_t owner = city->GetOwner();
         if (owner == pa)
@@ -90,12 +90,12 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
             city->SetOwner(pb, pa);
     }
     for (auto& colony : ClnyList)
-        exchangeOwner(*colony);
+        exchangeOwner(colony);
     for (auto& tile : TileList) {
-        if (tile->Length == CTILE::kOwnerLength)
-            exchangeOwner(*tile);
+        if (tile.Length == CTILE::kOwnerLength)
+            exchangeOwner(tile);
         else
-            tile->ExchangeSlotBits(a, b);
+            tile.ExchangeSlotBits(a, b);
     }
     Game.ExchangeTechOwnerBits(a, b, TechCount);
 

@@ -1,10 +1,10 @@
 #include "CMarrowDoc.h"
 
-#include "ByteOrder.h"
-#include "FileError.h"
-#include "ImageFile.h"
-#include "MessageSink.h"
-#include "records/CivRows.h"
+#include "savefile/ByteOrder.h"
+#include "savefile/FileError.h"
+#include "savefile/ImageFile.h"
+#include "savefile/MessageSink.h"
+#include "CivRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +44,8 @@ void CMarrowDoc::DeleteContents()
     Game.Clear();
     Bic.Clear();
     LaterFile.reset();
+    keeper_.reset();
+    keptBytes_ = {};
     FileHeader.fill(0);
     loss_ = {};
 }
@@ -172,15 +174,15 @@ private:
 
 // Loads a listed record at the cursor: kept and taken on success, discarded otherwise.
 template <typename Record>
-void loadListed(std::vector<std::unique_ptr<Record>>& list, Image image, Scan& scan, std::size_t& cursor,
+void loadListed(std::vector<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
                 MessageSink& sink)
 {
-    auto record = std::make_unique<Record>();
-    const std::int32_t result = record->Load(image, cursor, sink);
+    Record& record = list.emplace_back();
+    const std::int32_t result = record.Load(image, cursor, sink);
     if (result > 0) {
-        list.push_back(std::move(record));
         scan.take(cursor, result);
     } else {
+        list.pop_back();
         scan.discard(cursor);
     }
 }
@@ -211,6 +213,13 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
     loss_ = {};
+    if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
+        auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
+        keptBytes_ = *copy;
+        keeper_ = std::move(copy);
+        image = keptBytes_;
+    }
+    const KeptImage kept{image, keeper_};
     // The header test sees zeros beyond a file shorter than the header.
     std::array<std::uint8_t, 10> header{};
     std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
@@ -227,7 +236,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     if (later::isLaterGeneration(image)) {
         // Kept whole and walked, never scanned: its tags also occur inside bodies.
         const InstallFolderFinder laterFinder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
-        LaterFile = std::make_unique<later::LaterSave>(std::vector<std::uint8_t>(image.begin(), image.end()), laterFinder);
+        LaterFile = std::make_unique<later::LaterSave>(keeper_, keptBytes_, laterFinder);
         if (LaterFile->readOnly())
             sink.report(ReadOnlyReason());
         return true;
@@ -290,13 +299,13 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             }
             break;
         case tag::CNSL:
-            (void)loadMember(Cnsl, scan, cursor, cnslTaken, [&](CCNSL& fresh) { return fresh.Load(image, cursor, sink); });
+            (void)loadMember(Cnsl, scan, cursor, cnslTaken, [&](CCNSL& fresh) { return fresh.Load(kept, cursor, sink); });
             break;
         case tag::TUTR:
-            (void)loadMember(Tutr, scan, cursor, tutrTaken, [&](CTUTR& fresh) { return fresh.Load(image, cursor, sink); });
+            (void)loadMember(Tutr, scan, cursor, tutrTaken, [&](CTUTR& fresh) { return fresh.Load(kept, cursor, sink); });
             break;
         case tag::FAXX:
-            (void)loadMember(Faxx, scan, cursor, faxxTaken, [&](CFAXX& fresh) { return fresh.Load(image, cursor, sink); });
+            (void)loadMember(Faxx, scan, cursor, faxxTaken, [&](CFAXX& fresh) { return fresh.Load(kept, cursor, sink); });
             break;
         case tag::HIST:
             (void)loadMember(Hist, scan, cursor, histTaken, [&](CHIST& fresh) { return fresh.Load(image, cursor, sink); });
@@ -328,20 +337,20 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         }
         case tag::WRLD:
-            loadListed(WrldList, image, scan, cursor, sink);
+            loadListed(WrldList, kept, scan, cursor, sink);
             break;
         case tag::TILE:
-            loadListed(TileList, image, scan, cursor, sink);
+            loadListed(TileList, kept, scan, cursor, sink);
             break;
         case tag::UNIT:
-            loadListed(UnitList, image, scan, cursor, sink);
+            loadListed(UnitList, kept, scan, cursor, sink);
             break;
         case tag::CLNY:
-            loadListed(ClnyList, image, scan, cursor, sink);
+            loadListed(ClnyList, kept, scan, cursor, sink);
             break;
         case tag::CONT: {
             const std::size_t before = ContList.size();
-            loadListed(ContList, image, scan, cursor, sink);
+            loadListed(ContList, kept, scan, cursor, sink);
             const bool loaded = ContList.size() > before;
             if (loaded && ContCount > 0 && ContList.size() == static_cast<std::size_t>(ContCount) && GoodCount > 0) {
                 ByteReader reader(image, cursor);
@@ -363,7 +372,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
                 const std::size_t keptFrom = readPalvPrefix(image, cursor, scan.lastTakenEnd);
                 scan.recoverLooseBytes(keptFrom, cursor);
             }
-            loadListed(PalvList, image, scan, cursor, sink);
+            loadListed(PalvList, kept, scan, cursor, sink);
             break;
         case tag::CITY: {
             auto city = std::make_unique<CCITYGROUP>();
@@ -388,7 +397,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     // The loose words are written right before the first PALV; without one, the next
     // open would not find them there. An empty PALV stands in for a damaged first one.
     if (!firstPalv && PalvList.empty())
-        PalvList.push_back(std::make_unique<CPALV>());
+        PalvList.emplace_back();
     // Good words taken under a CONT count that a later GAME section changed have no
     // place any more where a reader would find them: they are lost with the damage.
     if (!GoodWordsPlaced() && std::any_of(GoodWords.begin(), GoodWords.end(), [](std::uint32_t w) { return w != 0; })) {
@@ -434,11 +443,15 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
 {
     DeleteContents();
     LoadSucceeded = false;
-    FileImage image = readFileImage(path);
-    compressed_ = image.compressed;
-    LoadSucceeded = ReadSaveFile(image.view(), sink);
+    // Read once and kept for the document's lifetime: the records view their bytes in it.
+    auto image = std::make_shared<FileImage>(readFileImage(path));
+    compressed_ = image->compressed;
+    keptBytes_ = image->mutableView();
+    const std::size_t trailingBytes = image->trailingBytes;
+    keeper_ = std::move(image);
+    LoadSucceeded = ReadSaveFile(keptBytes_, sink);
     // Bytes after the end of a compressed stream are not part of the save.
-    loss_.droppedBytes += image.trailingBytes;
+    loss_.droppedBytes += trailingBytes;
     if (!LoadSucceeded) {
         DeleteContents();
         sink.report(kInvalidSaveMessage);

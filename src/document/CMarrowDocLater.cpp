@@ -2,7 +2,7 @@
 // the later one from its kept image.
 
 #include "CMarrowDoc.h"
-#include "records/CivRows.h"
+#include "CivRows.h"
 
 namespace marrow {
 

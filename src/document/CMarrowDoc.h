@@ -1,8 +1,8 @@
 #pragma once
 // One save file held in memory as section records and a few loose values.
 
-#include "ByteReader.h"
-#include "SectionRecords.h"
+#include "savefile/ByteReader.h"
+#include "savefile/SectionRecords.h"
 #include "records/CCITYGROUP.h"
 #include "records/CGAME.h"
 #include "records/CHIST.h"
@@ -69,19 +69,25 @@ public:
     CFAXX Faxx;
     CRPLS Rpls;
     std::vector<std::unique_ptr<CLEAD>> LeadSlots;
-    std::vector<std::unique_ptr<CWRLD>> WrldList;
-    std::vector<std::unique_ptr<CTILE>> TileList;
-    std::vector<std::unique_ptr<CCONT>> ContList;
-    std::vector<std::unique_ptr<CUNIT>> UnitList;
+    // The plain records view their bytes in the kept image until edited.
+    std::vector<CWRLD> WrldList;
+    std::vector<CTILE> TileList;
+    std::vector<CCONT> ContList;
+    std::vector<CUNIT> UnitList;
     std::vector<std::unique_ptr<CCITYGROUP>> CityList;
-    std::vector<std::unique_ptr<CCLNY>> ClnyList;
-    std::vector<std::unique_ptr<CPALV>> PalvList;
+    std::vector<CCLNY> ClnyList;
+    std::vector<CPALV> PalvList;
     // A later-generation save; null for the early generation.
     std::unique_ptr<later::LaterSave> LaterFile;
 
     // --- Reading -----------------------------------------------------------------------
-    // Scans an image into records. false: the header is not "CIV3" and a zero byte.
+    // Scans an image into records. false: the header is not "CIV3" and a zero byte. An
+    // image other than the kept one (OpenFile's) is copied first and kept instead, since
+    // the records view their bytes in it.
     [[nodiscard]] bool ReadSaveFile(Image image, MessageSink& sink);
+    // The file image the records view: as read by the last OpenFile (or as copied by
+    // ReadSaveFile); edits never change it. Empty after DeleteContents.
+    [[nodiscard]] Image KeptImageBytes() const noexcept { return keptBytes_; }
     void ResetLoadParameters();
     void DeleteContents();
     // Reads the file whole and scans it. Throws FileError when the file cannot be read;
@@ -188,6 +194,9 @@ private:
     [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
+    // Keeps the image alive; records that view it share its ownership.
+    std::shared_ptr<void> keeper_;
+    std::span<std::uint8_t> keptBytes_;
     std::function<void(bool)> modifiedCallback_;
     InstallFolderFinder installFinder_;
     LoadLoss loss_;

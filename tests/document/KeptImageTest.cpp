@@ -1,0 +1,188 @@
+// The document keeps the file image and plain records view their bytes in it: an edit
+// copies the record's bytes first, and records outlive the document safely.
+
+#include "records/DocumentFixture.h"
+#include "support/DocTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace marrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+ByteVector imageOf(const CMarrowDoc& doc)
+{
+    const Image image = doc.KeptImageBytes();
+    return ByteVector(image.begin(), image.end());
+}
+
+// A save file of the test's own, removed afterwards.
+class ScratchSave {
+public:
+    explicit ScratchSave(const ByteVector& bytes)
+        : path_(fs::temp_directory_path()
+                / ("marrow-keptimage-" + std::to_string(::getpid()) + "-"
+                   + testing::UnitTest::GetInstance()->current_test_info()->name() + ".sav"))
+    {
+        writeFile(path_.string(), bytes);
+    }
+    ~ScratchSave()
+    {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    ScratchSave(const ScratchSave&) = delete;
+    ScratchSave& operator=(const ScratchSave&) = delete;
+
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+    [[nodiscard]] std::unique_ptr<CMarrowDoc> open() const
+    {
+        auto doc = isolatedDocument();
+        CollectingSink sink;
+        if (!doc->OpenFile(path_, sink))
+            throw std::runtime_error("scratch save did not open");
+        return doc;
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST(KeptImageTest, EditsNeverChangeTheImage)
+{
+    const ByteVector original = buildSave(standardSave());
+    const auto doc = openDocument(original);
+    ASSERT_EQ(imageOf(*doc), original);
+    ASSERT_TRUE(doc->TileList[0].Data.viewsImage());
+
+    struct Edit {
+        const char* what;
+        std::function<void(CMarrowDoc&)> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"tile owner", [](CMarrowDoc& d) { d.TileList[0].SetOwner(5); }},
+        {"the same tile owner again", [](CMarrowDoc& d) { d.TileList[0].SetOwner(6); }},
+        {"tile masks", [](CMarrowDoc& d) { d.TileList[2].ExchangeSlotBits(1, 3); }},
+        {"unit owner", [](CMarrowDoc& d) { d.UnitList[0].SetOwner(4); }},
+        {"the same unit owner again", [](CMarrowDoc& d) { d.UnitList[0].SetOwner(2); }},
+        {"colony owner", [](CMarrowDoc& d) { d.ClnyList[0].SetOwner(7); }},
+        {"treasury", [](CMarrowDoc& d) { d.SetGold(1, 12345); }},
+        {"exchange of two slots", [](CMarrowDoc& d) { d.ExchangePlayerSlots(3, 4); }},
+    };
+    for (const auto& edit : edits) {
+        edit.apply(*doc);
+        EXPECT_EQ(imageOf(*doc), original) << edit.what;
+    }
+    // The second edit of a field edits the record's own copy, not the image's bytes again.
+    EXPECT_EQ(doc->TileList[0].GetOwner(), 6);
+    EXPECT_EQ(doc->UnitList[0].GetOwner(), 2);
+    EXPECT_FALSE(doc->TileList[0].Data.viewsImage());
+    EXPECT_EQ(savedBytes(doc->TileList[0]), tileOwnerSection(6));
+    // Records no edit reached still view the image.
+    EXPECT_TRUE(doc->TileList[4].Data.viewsImage());
+}
+
+TEST(KeptImageTest, CopiesOfARecordEditIndependently)
+{
+    const auto doc = openDocument(buildSave(standardSave()));
+    doc->TileList[0].SetOwner(5);
+    CTILE copy = doc->TileList[0];   // shares the edited bytes until one of them is edited
+    CTILE viewing = doc->TileList[1];  // shares the image
+    doc->TileList[0].SetOwner(6);
+    copy.SetOwner(9);
+    viewing.SetOwner(8);
+    EXPECT_EQ(doc->TileList[0].GetOwner(), 6);
+    EXPECT_EQ(copy.GetOwner(), 9);
+    EXPECT_EQ(viewing.GetOwner(), 8);
+    EXPECT_EQ(doc->TileList[1].GetOwner(), 3);
+    EXPECT_TRUE(doc->TileList[1].Data.viewsImage());
+}
+
+// Under the sanitizers: a view that did not keep the image alive reads freed memory here.
+TEST(KeptImageTest, RecordsOutliveTheDocumentTheyViewed)
+{
+    const SavePlan plan = standardSave();
+    const ScratchSave file(buildSave(plan));
+    auto doc = file.open();
+    const std::vector<CTILE> tiles = doc->TileList;
+    const std::vector<CUNIT> units = std::move(doc->UnitList);
+    const CCNSL cnsl = doc->Cnsl;
+    ASSERT_TRUE(tiles[0].Data.viewsImage() && units[0].Data.viewsImage() && cnsl.Data.viewsImage());
+    const ByteVector cnslSection = savedBytes(cnsl);
+
+    doc.reset();
+    ASSERT_EQ(tiles.size(), plan.tiles.size());
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(savedBytes(tiles[i]), plan.tiles[i]) << "tile " << i;
+    ASSERT_EQ(units.size(), plan.units.size());
+    for (std::size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(savedBytes(units[i]), plan.units[i]) << "unit " << i;
+    EXPECT_EQ(savedBytes(cnsl), cnslSection);
+
+    // A document that opens a file again drops its old image while copies of its old
+    // records still view it.
+    auto again = file.open();
+    std::vector<CTILE> earlier = again->TileList;
+    CollectingSink sink;
+    ASSERT_TRUE(again->OpenFile(file.path(), sink));
+    earlier[1].SetOwner(4);
+    EXPECT_EQ(savedBytes(earlier[0]), plan.tiles[0]);
+    EXPECT_EQ(savedBytes(earlier[1]), tileOwnerSection(4));
+    EXPECT_EQ(savedBytes(again->TileList[1]), plan.tiles[1]);
+}
+
+// The copy of a record whose body ends the image must not read past it.
+TEST(KeptImageTest, CopyOnWriteOfTheLastSectionOfTheImage)
+{
+    struct Case {
+        const char* what;
+        ByteVector section;
+        std::function<void(CTILE&)> edit;
+        ByteVector expected;
+    };
+    const std::vector<Case> cases = {
+        {"owner tile", tileOwnerSection(3), [](CTILE& t) { t.SetOwner(8); }, tileOwnerSection(8)},
+        {"mask tile", tileMaskSection({0b0010, 0, 0, 0b0110}), [](CTILE& t) { t.ExchangeSlotBits(1, 2); },
+         tileMaskSection({0b0100, 0, 0, 0b0110})},
+    };
+    constexpr std::size_t kHeaderSize = 10;  // "CIV3", a zero byte, the rest zeros too
+    for (const auto& c : cases) {
+        ByteVector save(kHeaderSize + c.section.size(), 0);
+        std::memcpy(save.data(), "CIV3", 4);
+        std::copy(c.section.begin(), c.section.end(), save.begin() + kHeaderSize);
+        const ScratchSave file(save);
+        CollectingSink sink;
+        // Kept as read from the file, and copied from a passing buffer.
+        std::vector<std::pair<const char*, std::unique_ptr<CMarrowDoc>>> docs;
+        docs.emplace_back("opened", file.open());
+        docs.emplace_back("read from a buffer", loadSave(save, sink));
+        for (auto& [how, doc] : docs) {
+            ASSERT_EQ(doc->TileList.size(), 1u) << c.what << ", " << how;
+            CTILE& tile = doc->TileList[0];
+            const Image image = doc->KeptImageBytes();
+            ASSERT_EQ(tile.Data.end(), image.data() + image.size()) << c.what << ", " << how;
+            c.edit(tile);
+            EXPECT_EQ(savedBytes(tile), c.expected) << c.what << ", " << how;
+            EXPECT_EQ(imageOf(*doc), save) << c.what << ", " << how;
+            const ByteVector written = writeSave(*doc);
+            const std::size_t at = findTag(written, "TILE");
+            ASSERT_LT(at, written.size()) << c.what << ", " << how;
+            EXPECT_EQ(ByteVector(written.begin() + static_cast<std::ptrdiff_t>(at),
+                                 written.begin() + static_cast<std::ptrdiff_t>(at + c.expected.size())),
+                      c.expected)
+                << c.what << ", " << how;
+        }
+    }
+}
+
+} // namespace
+} // namespace marrow
