@@ -1,5 +1,7 @@
 // make-huge OUTDIR: writes OUTDIR/huge.sav, a save at the size of a long game on the
-// largest map, and OUTDIR/worst.sav, a valid header followed by 64 MiB that hold no tag.
+// largest map, OUTDIR/real-size.sav, an early save at the size of the largest saves the
+// game writes (about 1.5 MB), and OUTDIR/worst.sav, a valid header followed by 64 MiB
+// that hold no tag.
 
 #include "support/HugeSave.h"
 
@@ -22,6 +24,19 @@ int main(int argc, char** argv)
         const ByteVector huge = buildHugeSave();
         writeFile((out / "huge.sav").string(), huge);
         std::printf("%s: %zu bytes\n", (out / "huge.sav").c_str(), huge.size());
+
+        HugeSaveShape realSize;
+        realSize.liveLeads = 9;
+        realSize.mapWidth = 60;
+        realSize.mapHeight = 60;
+        realSize.units = 1000;
+        realSize.cities = 100;
+        realSize.historyTurns = 250;
+        realSize.palvs = 32;
+        realSize.colonies = 10;
+        const ByteVector real = buildHugeSave(realSize);
+        writeFile((out / "real-size.sav").string(), real);
+        std::printf("%s: %zu bytes\n", (out / "real-size.sav").c_str(), real.size());
 
         const ByteVector worst = buildWorstCaseScan(std::size_t(64) << 20);
         if (holdsReaderTag(worst)) {
