@@ -1,6 +1,7 @@
 // marrow-cli as a user runs it: JSON out, messages on stderr, exit codes, and edits
 // that change exactly the bytes they should.
 
+#include "CliRunner.h"
 #include "support/SaveBuilder.h"
 
 #include <QByteArray>
@@ -22,38 +23,10 @@ namespace {
 
 using namespace marrow::test;
 
-struct CliRun {
-    int exitCode = -1;
-    bool crashed = false;
-    QByteArray out;
-    QByteArray err;
-};
+using clitest::CliRun;
+using clitest::runCli;
 
-CliRun runCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(MARROW_CLI_PATH, arguments);
-    process.waitForFinished(60000);
-    CliRun run;
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-class CliTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString file(const QString& name, const ByteVector& bytes)
-    {
-        const QString path = dir_.filePath(name);
-        writeFile(path.toStdString(), bytes);
-        return path;
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QTemporaryDir dir_;
-};
+class CliTest : public clitest::CliFolderTest {};
 
 TEST_F(CliTest, InfoReportsTheSave)
 {

@@ -1,6 +1,7 @@
 // marrow-cli on saves of the later generation: what info reports, the edits it refuses
 // before writing anything, and a save it cannot walk to its end.
 
+#include "CliRunner.h"
 #include "support/LaterSaveBuilder.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,38 +16,16 @@ namespace {
 
 using namespace marrow::test;
 
-struct CliResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using clitest::CliRun;
+using clitest::runCli;
 
-CliResult run(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(MARROW_CLI_PATH, arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
-}
-
-class LaterCliTest : public testing::Test {
-protected:
-    QString file(const QString& name, const ByteVector& bytes)
-    {
-        const QString path = dir_.filePath(name);
-        writeFile(path.toStdString(), bytes);
-        return path;
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QTemporaryDir dir_;
-};
+class LaterCliTest : public clitest::CliFolderTest {};
 
 TEST_F(LaterCliTest, InfoReportsTheGame)
 {
     LaterSavePlan plan;
     plan.rules.races = {"Barbarians", "Fran\xe7" "ais", "Greeks", "Egyptians"};
-    const CliResult result = run({"info", file("later.sav", buildLaterSave(plan))});
+    const CliRun result = runCli({"info", file("later.sav", buildLaterSave(plan))});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty());
     const QJsonObject info = QJsonDocument::fromJson(result.out).object();
@@ -80,7 +57,7 @@ TEST_F(LaterCliTest, InfoWithoutNamesGivesNull)
 {
     LaterSavePlan plan;
     plan.rules.tables = false;
-    const CliResult result = run({"info", file("later.sav", buildLaterSave(plan))});
+    const CliRun result = runCli({"info", file("later.sav", buildLaterSave(plan))});
     ASSERT_EQ(result.exitCode, 0);
     const QJsonObject info = QJsonDocument::fromJson(result.out).object();
     EXPECT_TRUE(info["civs"].toArray()[1].toObject()["name"].isNull());
@@ -91,7 +68,7 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
 {
     const ByteVector original = buildLaterSave({});
     const QString in = file("later.sav", original);
-    const CliResult edited = run({"edit", in, "-o", path("out.sav"), "--gold", "2=1000", "--retirement-turn", "1000", "--seed", "7",
+    const CliRun edited = runCli({"edit", in, "-o", path("out.sav"), "--gold", "2=1000", "--retirement-turn", "1000", "--seed", "7",
                             "--victory", "conquest=off"});
     ASSERT_EQ(edited.exitCode, 0) << edited.err.toStdString();
     const ByteVector written = readFile(path("out.sav").toStdString());
@@ -114,7 +91,7 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
-        const CliResult result = run(QStringList{"edit", in, "-o", path("refused.sav")} + refusal.options);
+        const CliRun result = runCli(QStringList{"edit", in, "-o", path("refused.sav")} + refusal.options);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.contains(refusal.message)) << result.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("refused.sav")));
@@ -127,11 +104,11 @@ TEST_F(LaterCliTest, RealSavesRefusePlayerAndMulti)
     if (!QFile::exists(real))
         GTEST_SKIP() << "no " << real.toStdString();
     for (const QStringList& options : {QStringList{"--player", "3"}, QStringList{"--multi", "off"}}) {
-        const CliResult result = run(QStringList{"edit", real, "-o", path("out.sav")} + options);
+        const CliRun result = runCli(QStringList{"edit", real, "-o", path("out.sav")} + options);
         EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("out.sav")));
     }
-    const CliResult info = run({"info", real});
+    const CliRun info = runCli({"info", real});
     const QJsonObject json = QJsonDocument::fromJson(info.out).object();
     EXPECT_EQ(json["turn"].toInt(), 289);
     EXPECT_EQ(json["year"].toInt(), 1495);
@@ -144,13 +121,13 @@ TEST_F(LaterCliTest, ASaveItCannotWalkIsReadOnly)
     ByteVector cut = buildLaterSave({});
     cut.resize(cut.size() - 3);
     const QString in = file("cut.sav", cut);
-    const CliResult info = run({"info", in});
+    const CliRun info = runCli({"info", in});
     ASSERT_EQ(info.exitCode, 0);
     const QJsonObject json = QJsonDocument::fromJson(info.out).object();
     EXPECT_TRUE(json["readOnly"].toBool());
     EXPECT_TRUE(json["readOnlyReason"].toString().contains("PEER"));
 
-    const CliResult edit = run({"edit", in, "-o", in, "--seed", "1"});
+    const CliRun edit = runCli({"edit", in, "-o", in, "--seed", "1"});
     EXPECT_EQ(edit.exitCode, 1);
     EXPECT_TRUE(edit.err.contains("read-only"));
     EXPECT_EQ(readFile(in.toStdString()), cut);
