@@ -74,6 +74,14 @@ std::vector<Seed> saveSeeds()
         seeds.push_back({"replay.sav", buildSave(save)});
     }
     {
+        // Every kind of section but LEAD (at least 4.5 KB each): a seed of a few KB, on
+        // which the main job runs fastest.
+        SavePlan save = standardSave();
+        save.leads.clear();
+        save.rules.races.resize(2);
+        seeds.push_back({"no-leads.sav", buildSave(save)});
+    }
+    {
         // Every kind of section with two LEADs (4.5 KB each), to fit the main job's 16 KB.
         SavePlan save = standardSave();
         save.leads.resize(2);
