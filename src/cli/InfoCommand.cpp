@@ -25,16 +25,11 @@ QString rulesSourceName(RulesSource source)
     return "none";
 }
 
-QJsonValue nameJson(const std::string& stored, NameEncoding encoding)
-{
-    return raceNameText(stored, encoding);
-}
-
 QJsonObject rulesJson(const CBIC_& bic)
 {
     QJsonArray races;
     for (const auto& name : bic.Rules.RaceNames)
-        races.append(nameJson(name, NameEncoding::Windows1252));
+        races.append(raceNameText(name, NameEncoding::Windows1252));
     return QJsonObject{
         {"source", rulesSourceName(bic.GetRulesSource())},
         {"techs", bic.GetTechCount()},
@@ -63,7 +58,7 @@ QJsonArray civsJson(const CMarrowDoc& doc)
             {"slot", static_cast<int>(slot)},
             {"player", lead->GetPlayerNumber()},
             {"race", lead->GetRaceIndex()},
-            {"name", nameJson(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), NameEncoding::Windows1252)},
+            {"name", raceNameText(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), NameEncoding::Windows1252)},
             {"gold", lead->GetTreasury()},
             {"live", lead->IsLive()},
         });
@@ -79,7 +74,7 @@ QJsonObject laterRulesJson(const later::LaterSave& save)
     QJsonArray races;
     if (const auto* names = save.raceNames())
         for (const auto& name : *names)
-            races.append(nameJson(name, save.raceNameEncoding()));
+            races.append(raceNameText(name, save.raceNameEncoding()));
     const auto count = [rules](std::int32_t later::RulesBlock::*field) {
         return rules != nullptr ? QJsonValue(rules->*field) : QJsonValue(QJsonValue::Null);
     };
@@ -112,7 +107,7 @@ QJsonArray laterCivsJson(const later::LaterSave& save)
             {"slot", slot},
             {"player", save.playerNumber(slot)},
             {"race", race},
-            {"name", named ? nameJson((*names)[static_cast<std::size_t>(race)], save.raceNameEncoding())
+            {"name", named ? raceNameText((*names)[static_cast<std::size_t>(race)], save.raceNameEncoding())
                            : QJsonValue(QJsonValue::Null)},
             {"gold", save.treasury(slot)},
             {"live", save.inPlay(slot)},

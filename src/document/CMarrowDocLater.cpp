@@ -129,8 +129,7 @@ void CMarrowDoc::applyLaterCivRows(const std::vector<CVCI>& rows)
 {
     // Only the gold: the player choice is not offered for this generation.
     for (std::size_t k = 1; k < rows.size(); ++k)
-        if (LaterFile->treasury(rows[k].Slot) != rows[k].Gold)
-            (void)LaterFile->setTreasury(rows[k].Slot, rows[k].Gold);
+        (void)LaterFile->setTreasury(rows[k].Slot, rows[k].Gold);
 }
 
 NameEncoding CMarrowDoc::RaceNameEncoding() const noexcept

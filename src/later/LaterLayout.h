@@ -70,10 +70,6 @@ struct Layout {
 
     bool complete = false;      // the walk ended exactly at the end of the file
     std::string stopReason;     // where and why it did not
-
-    // A rules file of the generation's own; filled only when the save's block has no
-    // RACE table and one was found in the game's folder.
-    std::optional<RulesBlock> defaultRules;
 };
 
 // A later-generation header: "CIV3", a zero byte, the 32-bit format version 24 at byte 6,

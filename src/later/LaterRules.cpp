@@ -1,6 +1,8 @@
 #include "LaterRules.h"
 
 #include "WalkCursor.h"
+#include "rules/CBIC.h"
+#include "rules/RaceRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,10 +11,6 @@ namespace marrow::later {
 
 namespace {
 
-// RACE record: u32 a, a x 24 bytes, u32 b, b x 32 bytes, 104 bytes, then the name.
-constexpr std::uint64_t kRaceNameBase = 136;
-constexpr std::size_t kRaceNameSize = 40;
-constexpr std::size_t kRuleWordOffset = 96;
 constexpr std::size_t kFlavourNameSize = 256;
 
 // GAME record: N at +8 and N words, then the calendar relative to q = 12 + 4N.
@@ -22,25 +20,6 @@ constexpr std::size_t kTurnLimit = 44;
 constexpr std::size_t kTurnsPerSegment = 48;
 constexpr std::size_t kYearsPerTurn = 76;
 constexpr std::size_t kCalendarEnd = 104;
-
-std::string raceName(std::span<const std::uint8_t> record)
-{
-    const auto a = le::read32(record, 0);
-    if (!a)
-        return {};
-    const std::uint64_t bAt = 4 + 24 * std::uint64_t(*a);
-    if (bAt > record.size())
-        return {};
-    const auto b = le::read32(record, static_cast<std::size_t>(bAt));
-    if (!b)
-        return {};
-    const std::uint64_t nameAt = kRaceNameBase + 24 * std::uint64_t(*a) + 32 * std::uint64_t(*b);
-    if (nameAt >= record.size())
-        return {};
-    const auto field = record.subspan(static_cast<std::size_t>(nameAt),
-                                      std::min<std::size_t>(kRaceNameSize, record.size() - static_cast<std::size_t>(nameAt)));
-    return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
-}
 
 void readCalendar(std::span<const std::uint8_t> record, std::size_t recordOffset, RulesBlock& rules)
 {
@@ -94,7 +73,6 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, st
         while (!cursor.atEnd()) {
             const std::size_t tableAt = cursor.offset();
             const std::uint32_t tag = cursor.u32("a rules table tag");
-            ++rules.tableCount;
             if (tag == makeTag("FLAV")) {
                 const std::uint32_t groups = cursor.u32("the FLAV group count");
                 for (std::uint32_t g = 0; g < groups; ++g) {
@@ -118,9 +96,9 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, st
                 const std::size_t recordAt = cursor.offset();
                 const auto record = cursor.bytes(length);
                 if (tag == makeTag("RACE")) {
-                    rules.raceNames.push_back(raceName(record));
+                    rules.raceNames.push_back(raceNameInRecord(record));
                 } else if (tag == makeTag("RULE") && !ruleSeen) {
-                    if (const auto word = le::read32(record, kRuleWordOffset)) {
+                    if (const auto word = le::read32(record, CBIC::kRuleWordOffset)) {
                         rules.ruleWord = static_cast<std::int32_t>(*word);
                         ruleSeen = true;
                     }

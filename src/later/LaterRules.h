@@ -44,7 +44,6 @@ struct RulesBlock {
     Calendar calendar;
     // Offset within the block of the GAME record's turn limit, when the record holds one.
     std::optional<std::size_t> turnLimitOffset;
-    std::int32_t tableCount = 0;
 };
 
 // Walks block; nullopt with why set when the block is no rules block of the later

@@ -65,7 +65,7 @@ LaterSave::LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image
 {
     if (layout_.rules && !layout_.rules->hasRaceTable && finder) {
         if (const auto folder = finder())
-            layout_.defaultRules = findRulesFile(*folder);
+            defaultRules_ = findRulesFile(*folder);
     }
     if (const auto* names = raceNames())
         nameEncoding_ = detectNameEncoding(*names);
@@ -202,8 +202,8 @@ const std::vector<std::string>* LaterSave::raceNames() const noexcept
 {
     if (layout_.rules && layout_.rules->hasRaceTable)
         return &layout_.rules->raceNames;
-    if (layout_.defaultRules)
-        return &layout_.defaultRules->raceNames;
+    if (defaultRules_)
+        return &defaultRules_->raceNames;
     return nullptr;
 }
 

@@ -79,6 +79,8 @@ private:
     std::shared_ptr<void> keeper_;
     std::span<std::uint8_t> image_;
     Layout layout_;
+    // The game's own rules file, read only when the save's block has no RACE table.
+    std::optional<RulesBlock> defaultRules_;
     NameEncoding nameEncoding_ = NameEncoding::Windows1252;
 };
 

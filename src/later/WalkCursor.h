@@ -82,10 +82,6 @@ public:
         return value;
     }
     [[nodiscard]] std::int32_t i32(const char* what) { return static_cast<std::int32_t>(u32(what)); }
-    [[nodiscard]] std::uint32_t peek32() const noexcept
-    {
-        return remaining() >= 4 ? le::load32(bytes_.data() + offset_) : 0;
-    }
 
 private:
     std::span<const std::uint8_t> bytes_;

@@ -1,5 +1,7 @@
 #include "CBIC.h"
 
+#include "RaceRecord.h"
+
 #include "savefile/ByteOrder.h"
 #include "savefile/MessageSink.h"
 
@@ -15,10 +17,6 @@ constexpr std::array<char, 8> kVersionTag = {'B', 'I', 'C', ' ', 'V', 'E', 'R', 
 constexpr std::size_t kHeaderFixedSize = 16;
 constexpr const char* kLoadError = "BIC data load error";
 
-// RACE record data: count A, A x 24 bytes, count B, B x 32 bytes, 128 bytes, name.
-constexpr std::uint64_t kRaceFirstEntrySize = 24;
-constexpr std::uint64_t kRaceSecondEntrySize = 32;
-constexpr std::uint64_t kRaceGapBeforeName = 128;
 
 constexpr std::uint32_t tagWord(const char* text)
 {
@@ -49,28 +47,6 @@ std::size_t tableAt(const std::uint8_t* p)
     const std::uint32_t word = le::load32(p);
     return static_cast<std::size_t>(std::find(kTableTagWords.begin(), kTableTagWords.end(), word)
                                     - kTableTagWords.begin());
-}
-
-// The name inside one RACE record's data. A name whose start lies outside the record
-// (inner counts that point past its end) is empty; a name without a NUL inside the
-// record runs to the record's end.
-std::string raceName(std::span<const std::uint8_t> record)
-{
-    const auto innerA = le::read32(record, 0);
-    if (!innerA)
-        return {};
-    const std::uint64_t countBOffset = 4 + kRaceFirstEntrySize * *innerA;
-    if (countBOffset > record.size())
-        return {};
-    const auto innerB = le::read32(record, static_cast<std::size_t>(countBOffset));
-    if (!innerB)
-        return {};
-    const std::uint64_t nameOffset = countBOffset + 4 + kRaceSecondEntrySize * *innerB + kRaceGapBeforeName;
-    if (nameOffset >= record.size())
-        return {};
-    const auto name = record.subspan(static_cast<std::size_t>(nameOffset));
-    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
-    return std::string(name.begin(), end);
 }
 
 // The scan's position as the parser's result.
@@ -157,7 +133,7 @@ std::int32_t CBIC::Parse(std::span<const std::uint8_t> block, MessageSink& sink)
                 if (const auto word = le::read32(block, recordAt + kRuleWordOffset))
                     RuleWord = static_cast<std::int32_t>(*word);
             } else if (table == RACE) {
-                RaceNames.push_back(raceName(record));
+                RaceNames.push_back(raceNameInRecord(record));
             }
         }
     }

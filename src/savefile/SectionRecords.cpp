@@ -25,19 +25,6 @@ bool tagMatches(const ByteReader& reader, std::uint32_t tag)
 
 } // namespace
 
-bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::uint8_t>& body,
-                      std::size_t minimumBody)
-{
-    if (!tagMatches(reader, tag))
-        return false;
-    reader.skip(4);
-    const std::uint32_t length = reader.u32();
-    if (!reader.ok() || length < minimumBody || !reader.fits(length, 1) || reader.offset() + length > kMaxResult)
-        return false;
-    reader.bytes(body, length);
-    return reader.ok();
-}
-
 bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::span<const std::uint8_t>& body,
                       std::size_t minimumBody)
 {
@@ -53,15 +40,20 @@ bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::span<const std
     return reader.ok();
 }
 
+bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::vector<std::uint8_t>& body,
+                      std::size_t minimumBody)
+{
+    std::span<const std::uint8_t> view;
+    if (!readSectionFrame(reader, tag, view, minimumBody))
+        return false;
+    body.assign(view.begin(), view.end());
+    return true;
+}
+
 std::int32_t readBodyI32(std::span<const std::uint8_t> data, std::size_t offset, std::int32_t absent)
 {
     const auto value = le::read32(data, offset);
     return value ? static_cast<std::int32_t>(*value) : absent;
-}
-
-void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t value)
-{
-    (void)le::write32(data, offset, static_cast<std::uint32_t>(value));
 }
 
 void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value)

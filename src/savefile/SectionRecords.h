@@ -128,7 +128,6 @@ private:
 // they never match a player number.
 [[nodiscard]] std::int32_t readBodyI32(std::span<const std::uint8_t> data, std::size_t offset, std::int32_t absent);
 // Writes the field when it lies inside the body; leaves a short body alone.
-void writeBodyI32(std::vector<std::uint8_t>& data, std::size_t offset, std::int32_t value);
 void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value);
 
 class CBITM final : public CSectionRecord {

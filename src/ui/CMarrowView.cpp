@@ -212,11 +212,12 @@ void CMarrowView::applyEditability()
     const marrow::CMarrowDoc& doc = document_.doc();
     // A read-only save is shown, not edited: nothing could be written.
     const bool editable = !doc.IsReadOnly();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             retirementTurnEdit_, retirementSpin_, goldEdit_, dominationCheck_, diplomaticCheck_, culturalCheck_,
-             spaceRaceCheck_, conquestCheck_, changeSeedButton_})
-        if (!editable)
+    if (!editable) {
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 retirementTurnEdit_, retirementSpin_, goldEdit_, dominationCheck_, diplomaticCheck_, culturalCheck_,
+                 spaceRaceCheck_, conquestCheck_, changeSeedButton_})
             control->setEnabled(false);
+    }
     playerChoiceOffered_ = editable && doc.SupportsPlayerChoice();
     if (!doc.SupportsPlayerChoice())
         playerCheck_->setToolTip(tr("Marrow cannot change the human player's civilisation in saves of this generation yet."));

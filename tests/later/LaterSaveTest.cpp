@@ -34,11 +34,7 @@ std::unique_ptr<CMarrowDoc> openLater(const ByteVector& bytes, CollectingSink& s
 std::set<std::size_t> differences(const ByteVector& a, const ByteVector& b)
 {
     EXPECT_EQ(a.size(), b.size());
-    std::set<std::size_t> at;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            at.insert(i);
-    return at;
+    return test::changedOffsets(a, b);
 }
 
 std::set<std::size_t> word(std::size_t at, std::initializer_list<std::size_t> bytes = {0, 1, 2, 3})

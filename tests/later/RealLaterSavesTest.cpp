@@ -162,11 +162,7 @@ TEST_P(RealLaterSaveTest, EachSupportedEditChangesExactlyItsBytes)
         edit(*doc);
         const ByteVector written = test::writeSave(*doc);
         EXPECT_EQ(written.size(), bytes_.size());
-        std::set<std::size_t> changed;
-        for (std::size_t i = 0; i < std::min(written.size(), bytes_.size()); ++i)
-            if (written[i] != bytes_[i])
-                changed.insert(i);
-        return changed;
+        return test::changedOffsets(bytes_, written);
     };
     const auto within = [](const std::set<std::size_t>& changed, std::size_t from, std::size_t to) {
         return !changed.empty() && *changed.begin() >= from && *changed.rbegin() < to;

@@ -1,5 +1,6 @@
 #include "SaveBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -434,6 +435,15 @@ ByteVector readFile(const std::string& path)
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::size_t> changedOffsets(const ByteVector& before, const ByteVector& after)
+{
+    std::set<std::size_t> changed;
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (before[i] != after[i])
+            changed.insert(i);
+    return changed;
 }
 
 } // namespace marrow::test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -139,6 +140,9 @@ struct SavePlan {
 // Lays out a whole save in the file's canonical order. Because it is canonical, an
 // open-and-save round trip must reproduce it byte for byte.
 [[nodiscard]] ByteVector buildSave(const SavePlan& save);
+
+// Offsets at which two images differ, over the length they share.
+[[nodiscard]] std::set<std::size_t> changedOffsets(const ByteVector& before, const ByteVector& after);
 
 // Writes bytes to a file (tests and tools).
 void writeFile(const std::string& path, const ByteVector& bytes);

@@ -22,18 +22,7 @@
 using marrow::test::ByteVector;
 using marrow::test::LaterSavePlan;
 
-namespace {
-
-std::set<std::size_t> changedOffsets(const ByteVector& before, const ByteVector& after)
-{
-    std::set<std::size_t> changed;
-    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-        if (before[i] != after[i])
-            changed.insert(i);
-    return changed;
-}
-
-} // namespace
+using marrow::test::changedOffsets;
 
 class LaterSaveUiTest : public QObject {
     Q_OBJECT
