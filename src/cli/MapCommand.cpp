@@ -10,12 +10,6 @@
 
 namespace marrow::cli {
 
-namespace {
-
-constexpr int kDefaultScale = 4;
-
-} // namespace
-
 int runMap(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -25,7 +19,7 @@ int runMap(const QStringList& arguments)
     parser.addOptions({
         {{"o", "output"}, "write the picture to OUT", "OUT"},
         {"scale", QString("N pixels per half square, 1-%1 (default %2): the picture is about N(width+1) by N(height+1) pixels")
-                      .arg(map::kMaximumScale).arg(kDefaultScale), "N"},
+                      .arg(map::kMaximumScale).arg(map::kDefaultScale), "N"},
     });
     if (!parser.parse(arguments)) {
         err() << "marrow-cli map: " << parser.errorText() << Qt::endl;
@@ -40,7 +34,7 @@ int runMap(const QStringList& arguments)
         err() << "marrow-cli map: expected SAVE and -o OUT" << Qt::endl;
         return kExitUsage;
     }
-    int scale = kDefaultScale;
+    int scale = map::kDefaultScale;
     if (parser.isSet("scale")) {
         bool ok = false;
         scale = parser.value("scale").toInt(&ok);

@@ -76,9 +76,14 @@ public:
         , road_(scale / 14.0)
         , roads_(scale >= kRoadsFromScale)
         , outline_(scale >= 4 ? std::max(1.0, scale / 8.0) : 0.0)
-        , city_(std::max(0.5, scale * 0.5))
-        , colony_(std::max(0.75, scale * 0.38))
+        , city_(std::max(0.5, scale * 0.35))
+        , colony_(std::max(0.75, scale * 0.3))
     {
+        // An outlined mark keeps some fill inside its outline.
+        if (outline_ > 0) {
+            city_ = std::max(city_, 1.0 + 2 * outline_);
+            colony_ = std::max(colony_, 1.0 + 2 * outline_);
+        }
     }
 
     void paint(MapPicture& picture) const

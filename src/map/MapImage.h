@@ -40,6 +40,7 @@ struct MapPicture {
     [[nodiscard]] Rgba pixel(std::int32_t x, std::int32_t y) const noexcept;
 };
 
+inline constexpr std::int32_t kDefaultScale = 4;  // of a picture written to a file
 inline constexpr std::int32_t kMaximumScale = 64;
 inline constexpr std::uint64_t kMaximumPixels = std::uint64_t{1} << 25;  // 128 MB of RGBA
 

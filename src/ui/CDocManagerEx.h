@@ -49,6 +49,8 @@ public:
     void OnFileClose(MarrowDocument& document);
     // Another window with its own form on the document.
     void OnWindowNew(MarrowDocument& document);
+    // The map of the document as a PNG file: the dialog, then the file, written safely.
+    void OnFileExportMap(MarrowDocument& document);
 
     // Exit: every form commits, then the question for each modified document in turn;
     // false at the first Cancel or failed save, with everything left open.

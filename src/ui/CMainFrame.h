@@ -25,6 +25,7 @@ public:
         ToggleToolBar, ToggleStatusBar,
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,
+        ViewMap, ExportMap,
         Count
     };
 
