@@ -130,8 +130,10 @@ private:
             const Rgba own = ownerColour(square->owner);
             colour = blend(colour, own, kTerritoryTint);
             for (std::size_t e = 0; e < 4; ++e) {
+                if (edge[e] >= border_)
+                    continue;
                 const Square* other = neighbour(x, y, kNeighbours[e]);
-                if (edge[e] < border_ && (other == nullptr || other->owner != square->owner))
+                if (other == nullptr || other->owner != square->owner)
                     colour = own;
             }
         }
@@ -141,8 +143,10 @@ private:
         }
         if (roads_ && (square->road || square->railroad)) {
             for (const Direction& d : kNeighbours) {
+                if (distanceToSpoke(da, db, d) >= road_)
+                    continue;
                 const Square* other = neighbour(x, y, d);
-                if (other == nullptr || !(other->road || other->railroad) || distanceToSpoke(da, db, d) >= road_)
+                if (other == nullptr || !(other->road || other->railroad))
                     continue;
                 colour = square->railroad && other->railroad ? kRailroadColour : kRoadColour;
             }
