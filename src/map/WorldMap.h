@@ -28,10 +28,6 @@ enum class Terrain : std::uint8_t {
 inline constexpr std::size_t kTerrainCount = static_cast<std::size_t>(Terrain::Unknown) + 1;
 
 [[nodiscard]] std::string_view terrainName(Terrain terrain) noexcept;
-[[nodiscard]] constexpr bool isWater(Terrain terrain) noexcept
-{
-    return terrain == Terrain::Coast || terrain == Terrain::Sea || terrain == Terrain::Ocean;
-}
 
 // River bits of a square's four edges (TILE-36 +0); each is mirrored by the neighbour
 // across the edge. The corner bits between them are not drawn.
