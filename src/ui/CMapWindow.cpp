@@ -320,7 +320,8 @@ CMapWindow::CMapWindow(MarrowDocument& document, QWidget* parent)
 
         toolBar->addSeparator();
         QAction* zoomIn = toolBar->addAction(QStringLiteral("Zoom In"), canvas_, &MapCanvas::zoomIn);
-        zoomIn->setShortcuts(QKeySequence::ZoomIn);
+        // Ctrl+= too: the plus sign shares its key with it on many keyboards.
+        zoomIn->setShortcuts(QList<QKeySequence>(QKeySequence::keyBindings(QKeySequence::ZoomIn)) << QKeySequence(Qt::CTRL | Qt::Key_Equal));
         QAction* zoomOut = toolBar->addAction(QStringLiteral("Zoom Out"), canvas_, &MapCanvas::zoomOut);
         zoomOut->setShortcuts(QKeySequence::ZoomOut);
         QAction* fit = toolBar->addAction(QStringLiteral("Fit"), canvas_, &MapCanvas::fitToWindow);
