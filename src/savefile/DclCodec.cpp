@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 
 // The stream after the two header bytes is read least significant bit first. Each item
 // starts with one bit: 0 for a literal, followed in binary mode by the byte's 8 bits;
@@ -25,6 +27,7 @@ constexpr unsigned kDistanceCodes = 64;
 constexpr unsigned kLongestLengthCode = 7;
 constexpr unsigned kLongestDistanceCode = 8;
 constexpr unsigned kShortestRepetition = 2;
+// The longest repetition the game's coder writes; the length codes would allow 518.
 constexpr unsigned kLongestRepetition = 516;
 constexpr unsigned kEndMarker = 519;
 // A repetition of 2 bytes carries only 2 lower distance bits, so it reaches 256 bytes back.
@@ -351,6 +354,8 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     // still within reach.
     constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
     const std::size_t size = bytes.size();
+    if (size >= kEnd)
+        throw std::length_error("DCL implode: input too large");
     const std::size_t reach = window - 1;
     std::vector<std::uint32_t> following(size, kEnd);
     std::vector<std::uint32_t> oldest(1u << 16, kEnd);
@@ -400,6 +405,8 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
             }
         }
         best.length = static_cast<unsigned>(std::min<std::size_t>(best.length, size - at));
+        if (best.length == kShortestRepetition && best.distance > kShortRepetitionReach)
+            best = {};  // cut short to a length whose distance cannot be written
         return best;
     };
 
