@@ -4,10 +4,12 @@
 #include "savefile/FileError.h"
 #include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
+#include "savefile/PlatformIo.h"
 #include "CivRows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace marrow {
@@ -172,11 +174,36 @@ private:
     Image image_;
 };
 
+// Before a full list grows: room for as many records as the rest of the image holds
+// sections of the size of the one at the cursor. Sections of a kind come in long runs of
+// one size, so the list is sized once instead of doubling (each doubling faults fresh
+// pages in and copies the records over). Room never used costs address space, not
+// memory. A refused reservation leaves the ordinary growth to emplace_back.
+template <typename Record>
+void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t cursor) noexcept
+{
+    if (list.size() < list.capacity() || cursor + 8 > image.size())
+        return;
+    const std::size_t remaining = image.size() - cursor;
+    const std::uint32_t length = le::load32(image.data() + cursor + 4);
+    if (length > remaining - 8)
+        return;
+    const std::size_t fitting = remaining / (8 + std::size_t{length});
+    if (fitting <= 2 * list.size() || fitting > list.max_size())
+        return;
+    try {
+        list.reserve(fitting);
+        platform::adviseLargeFill(list.data(), list.capacity() * sizeof(Record));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Loads a listed record at the cursor: kept and taken on success, discarded otherwise.
 template <typename Record>
 void loadListed(std::vector<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
                 MessageSink& sink)
 {
+    makeRoomInFullList(list, image.bytes, cursor);
     Record& record = list.emplace_back();
     const std::int32_t result = record.Load(image, cursor, sink);
     if (result > 0) {
@@ -376,7 +403,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         case tag::CITY: {
             auto city = std::make_unique<CCITYGROUP>();
-            const std::int32_t result = city->Load(image, cursor, sink);
+            const std::int32_t result = city->Load(kept, cursor, sink);
             if (result > 0) {
                 // A damaged block costs the city that block only; the scan goes on after
                 // the whole run and never looks inside it again.
