@@ -5,6 +5,7 @@
 #include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
 #include "savefile/PlatformIo.h"
+#include "savefile/TagSearch.h"
 #include "CivRows.h"
 
 #include <algorithm>
@@ -91,32 +92,12 @@ int CMarrowDoc::LeadCount() const
 
 namespace {
 
-// The tags the scan acts on. Most bytes of a file start none of them; a 256-bit filter
-// over a hash of the next four bytes lets the scan step over those in a tight loop and
-// dispatch only where a tag may stand.
+// The tags the scan acts on. Most bytes of a file start none of them; the scan steps
+// over those with the finder and dispatches only where a tag stands.
 constexpr std::array<std::uint32_t, 15> kScannedTags = {
     tag::BIC_, tag::GAME, tag::CNSL, tag::TUTR, tag::FAXX, tag::HIST, tag::RPLS, tag::LEAD,
     tag::WRLD, tag::TILE, tag::UNIT, tag::CLNY, tag::CONT, tag::PALV, tag::CITY};
-
-constexpr std::uint32_t tagHash(std::uint32_t word) noexcept
-{
-    return (word * 0x9E3779B1u) >> 24;
-}
-
-constexpr std::array<std::uint64_t, 4> kTagFilter = [] {
-    std::array<std::uint64_t, 4> filter{};
-    for (const std::uint32_t t : kScannedTags) {
-        const std::uint32_t h = tagHash(t);
-        filter[h >> 6] |= std::uint64_t(1) << (h & 63);
-    }
-    return filter;
-}();
-
-[[nodiscard]] inline bool mayBeTag(std::uint32_t word) noexcept
-{
-    const std::uint32_t h = tagHash(word);
-    return ((kTagFilter[h >> 6] >> (h & 63)) & 1) != 0;
-}
+constexpr TagFinder kScannedTagFinder{kScannedTags};
 
 // Walks the image and remembers what the scan could not keep.
 class Scan {
@@ -135,16 +116,12 @@ public:
         ++cursor;
         ++droppedBytes;
     }
-    // Steps over every byte from the cursor on that cannot start a tag.
+    // Steps over every byte from the cursor on that starts no tag the scan acts on.
     void skipUntilPossibleTag(std::size_t& cursor) noexcept
     {
-        if (image_.size() < 4)
+        if (cursor >= image_.size())
             return;
-        const std::uint8_t* const data = image_.data();
-        const std::size_t last = image_.size() - 4;
-        std::size_t at = cursor;
-        while (at <= last && !mayBeTag(le::load32(data + at)))
-            ++at;
+        const std::size_t at = kScannedTagFinder.find(image_, cursor);
         droppedBytes += at - cursor;
         cursor = at;
     }
