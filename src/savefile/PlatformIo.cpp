@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -14,7 +14,7 @@ namespace marrow::platform {
 
 namespace {
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Smaller blocks gain nothing from a mapping of their own.
 constexpr std::size_t kMapAtLeast = kHugePage;
@@ -56,7 +56,7 @@ std::uint8_t* mapAligned(std::size_t size, std::size_t& mapped) noexcept
 ImageBuffer::ImageBuffer(std::size_t size)
     : size_(size)
 {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     if (size >= kMapAtLeast) {
         data_ = mapAligned(size, mapped_);
         if (data_ != nullptr)
@@ -94,7 +94,7 @@ void ImageBuffer::reset() noexcept
 {
     if (data_ == nullptr)
         return;
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     if (mapped_ != 0)
         ::munmap(data_, mapped_);
     else
@@ -107,7 +107,7 @@ void ImageBuffer::reset() noexcept
 
 void adviseLargeFill(void* data, std::size_t bytes) noexcept
 {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     // Only whole huge pages inside the block: the advice covers the pages, and the
     // pages at either end may belong to other blocks of the heap.
     const auto start = reinterpret_cast<std::uintptr_t>(data);
