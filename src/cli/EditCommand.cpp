@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -14,7 +15,6 @@ namespace marrow::cli {
 namespace {
 
 constexpr std::int64_t kMaxGold = 99999999;
-constexpr std::int64_t kMaxRetirementTurn = 2500;
 constexpr std::int64_t kMaxSeed = 4294967295;
 
 // Victory conditions by their JSON names and GAME bits.
@@ -84,8 +84,10 @@ Edits parseEdits(const QCommandLineParser& parser)
     }
     if (parser.isSet("multi"))
         edits.multi = parseSwitch(parser.value("multi"), "--multi");
+    // The range depends on the save's generation: checked once the save is loaded.
     if (parser.isSet("retirement-turn"))
-        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"), 0, kMaxRetirementTurn, "--retirement-turn"));
+        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"),
+            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "--retirement-turn"));
     if (parser.isSet("seed"))
         edits.seed = static_cast<std::uint32_t>(parseNumber(parser.value("seed"), 0, kMaxSeed, "--seed"));
     if (parser.isSet("compress") && parser.isSet("no-compress"))
@@ -108,6 +110,8 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
         if (!doc.HasCivilisation(slot))
             throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
     if (edits.retirementTurn) {
+        if (const std::string locked = doc.RetirementTurnLockedReason(); !locked.empty())
+            throw UsageError("--retirement-turn: " + QString::fromStdString(locked));
         const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
         if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
             throw UsageError(QString("--retirement-turn must be an integer from %1 to %2 for this save, not '%3'")

@@ -218,6 +218,18 @@ void CMarrowView::applyEditability()
                  spaceRaceCheck_, conquestCheck_, changeSeedButton_})
             control->setEnabled(false);
     }
+    // The end turn is kept twice in a later save; without its second copy it stays as it is.
+    if (const QString locked = QString::fromStdString(doc.RetirementTurnLockedReason()); !locked.isEmpty()) {
+        for (QWidget* control : std::initializer_list<QWidget*>{retirementTurnEdit_, retirementSpin_}) {
+            control->setEnabled(false);
+            control->setToolTip(locked);
+        }
+    }
+    if (doc.YearCalendar() == marrow::CMarrowDoc::CalendarSource::Default) {
+        const QString note = tr("This year is counted by the game's default calendar: the save holds none that Marrow can read.");
+        currentYearEdit_->setToolTip(note);
+        retirementYearEdit_->setToolTip(note);
+    }
     playerChoiceOffered_ = editable && doc.SupportsPlayerChoice();
     if (!doc.SupportsPlayerChoice())
         playerCheck_->setToolTip(tr("Marrow cannot change the human player's civilisation in saves of this generation yet."));
