@@ -59,12 +59,12 @@ std::string_view terrainName(Terrain terrain) noexcept
 
 // Builds a WorldMap from a walked later save.
 struct MapReader {
-    static MapReading read(const later::LaterSave& save, NameEncoding encoding)
+    static MapReading read(const later::LaterSave& save, NameEncoding encoding, const std::string& stopped)
     {
         MapReading reading;
         const later::Layout& layout = save.layout();
         if (!layout.map) {
-            reading.why = "The walk of this save stopped before the end of its map (" + layout.stopReason + ").";
+            reading.why = "Marrow's walk of this save stopped before the end of its map. " + stopped;
             return reading;
         }
         const later::MapPlaces& places = *layout.map;
@@ -212,7 +212,7 @@ MapReading readWorldMap(const CMarrowDoc& doc)
         none.why = "This save is of the early generation: Marrow does not know where its terrain is kept, so it draws no map.";
         return none;
     }
-    return MapReader::read(*doc.LaterFile, doc.RaceNameEncoding());
+    return MapReader::read(*doc.LaterFile, doc.RaceNameEncoding(), doc.ReadOnlyReason());
 }
 
 } // namespace marrow::map
