@@ -213,6 +213,7 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
     loss_ = {};
+    chosenEncoding_.reset();
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
         auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
         keptBytes_ = *copy;

@@ -190,7 +190,7 @@ void CMarrowView::OnInitialUpdate()
         civList_->clear();
         std::vector<marrow::CVCI>& rows = document_.civRows();
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            civList_->addItem(marrow::raceNameText(rows[k].Name, doc.RaceNameEncoding()));
+            civList_->addItem(marrow::raceNameLabel(rows[k].Name, doc.RaceNameEncoding()));
             rows[k].ListIndex = civList_->count() - 1;
         }
     }
