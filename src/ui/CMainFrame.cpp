@@ -6,7 +6,9 @@
 #include "MarrowDocument.h"
 #include "RecentFileList.h"
 #include "ShellIcons.h"
+#include "rules/NameEncoding.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -232,6 +234,23 @@ void CMainFrame::createActions()
     }
     recentPlaceholder_ = new QAction(QStringLiteral("Recent File"), this);
     recentPlaceholder_->setEnabled(false);
+
+    // The game writes race names in the code page of its Windows and does not say which;
+    // when the guess is wrong, the user picks the right one for this save.
+    auto* encodings = new QActionGroup(this);
+    for (const marrow::NameEncoding encoding : marrow::kNameEncodings) {
+        const std::string_view label = marrow::menuLabel(encoding);
+        auto* entry = new QAction(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), encodings);
+        entry->setCheckable(true);
+        entry->setData(static_cast<int>(encoding));
+        entry->setStatusTip(QStringLiteral("Show the race names of the active save in this code page; the file does not change"));
+        entry->setWhatsThis(entry->statusTip());
+        connect(entry, &QAction::triggered, this, [this, encoding]() {
+            if (MarrowDocument* document = documents_.activeDocument())
+                document->setRaceNameEncoding(encoding);
+        });
+        encodingActions_.append(entry);
+    }
 }
 
 void CMainFrame::createMenus()
@@ -260,6 +279,9 @@ void CMainFrame::createMenus()
 
     auto* view = new QMenu(QStringLiteral("&View"), this);
     view->addActions({action(ToggleToolBar), action(ToggleStatusBar)});
+    view->addSeparator();
+    encodingMenu_ = view->addMenu(QStringLiteral("Character &Encoding"));
+    encodingMenu_->addActions(encodingActions_);
 
     windowMenu_ = new QMenu(QStringLiteral("&Window"), this);
     windowMenu_->addActions({action(NewWindow), action(Cascade), action(Tile), action(ArrangeIcons)});
@@ -321,6 +343,9 @@ void CMainFrame::updateActions()
     // A save Marrow could not walk to its end is shown but never written.
     if (hasActive && active->doc().IsReadOnly())
         action(Save)->setEnabled(false);
+    encodingMenu_->setEnabled(hasActive);
+    for (QAction* entry : std::as_const(encodingActions_))
+        entry->setChecked(hasActive && entry->data().toInt() == static_cast<int>(active->raceNameEncoding()));
 
     const bool anyOpen = !documents_.documents().isEmpty();
     if (!menusBuilt_ || anyOpen != documentMenusShown_) {

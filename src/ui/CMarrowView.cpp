@@ -64,6 +64,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
     connect(&document_, &MarrowDocument::civRowsChanged, this, &CMarrowView::OnCivRowsChanged);
+    connect(&document_, &MarrowDocument::raceNamesChanged, this, &CMarrowView::showRaceNames);
 }
 
 CMarrowView::~CMarrowView() = default;
@@ -190,10 +191,11 @@ void CMarrowView::OnInitialUpdate()
         civList_->clear();
         std::vector<marrow::CVCI>& rows = document_.civRows();
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            civList_->addItem(marrow::raceNameLabel(rows[k].Name, doc.RaceNameEncoding()));
+            civList_->addItem(QString());
             rows[k].ListIndex = civList_->count() - 1;
         }
     }
+    showRaceNames();
 
     civList_->setFocus();
     if (civList_->count() > 0) {
@@ -205,6 +207,15 @@ void CMarrowView::OnInitialUpdate()
     }
     writeForm();
     applyEditability();
+}
+
+void CMarrowView::showRaceNames()
+{
+    const std::vector<marrow::CVCI>& rows = document_.civRows();
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        if (QListWidgetItem* item = civList_->item(rows[k].ListIndex))
+            item->setText(marrow::raceNameLabel(rows[k].Name, document_.raceNameEncoding()));
+    }
 }
 
 void CMarrowView::applyEditability()

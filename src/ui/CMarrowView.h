@@ -75,6 +75,8 @@ private:
     void OnMulti();
     // Another form (or a commit) changed the shared rows.
     void OnCivRowsChanged();
+    // The document shows its race names in another code page.
+    void showRaceNames();
 
     MarrowDocument& document_;
     Prompter& prompter_;
