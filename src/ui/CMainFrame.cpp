@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QStyle>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -154,6 +156,10 @@ void CMainFrame::createActions()
             (void)documents_.OnFileSaveAs(*document);
     });
 
+    QAction* gameFolder = makeAction(ChooseGameFolder, QString::fromUtf8("Choose the game's &folder…"),
+                                     QStringLiteral("Choose the game's folder, whose rules give the civilisations' names"));
+    connect(gameFolder, &QAction::triggered, &documents_, &CDocManagerEx::OnChooseGameFolder);
+
     QAction* exit = makeAction(Exit, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"),
                                QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -195,7 +201,7 @@ void CMainFrame::createActions()
     });
     QAction* cascade = makeAction(Cascade, QStringLiteral("&Cascade"), QStringLiteral("Arrange windows so they overlap"),
                                   QStringLiteral("Cascade Windows"));
-    connect(cascade, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+    connect(cascade, &QAction::triggered, this, &CMainFrame::cascadeWindows);
     QAction* tile = makeAction(Tile, QStringLiteral("&Tile"), QStringLiteral("Arrange windows as non-overlapping tiles"),
                                QStringLiteral("Tile Windows"));
     connect(tile, &QAction::triggered, this, &CMainFrame::tileWindows);
@@ -264,6 +270,8 @@ void CMainFrame::createMenus()
             menu->addAction(action(Save));
             menu->addAction(action(SaveAs));
         }
+        menu->addSeparator();
+        menu->addAction(action(ChooseGameFolder));
         menu->addSeparator();
         menu->addActions(recentActions_);
         menu->addAction(recentPlaceholder_);
@@ -432,28 +440,59 @@ void CMainFrame::arrangeIcons()
     }
 }
 
+void CMainFrame::scrollToOrigin()
+{
+    // Windows are placed in the area's visible coordinates: once it scrolls no more, the
+    // top-left of what it shows is the top-left of the workspace.
+    area_->horizontalScrollBar()->setValue(area_->horizontalScrollBar()->minimum());
+    area_->verticalScrollBar()->setValue(area_->verticalScrollBar()->minimum());
+}
+
+void CMainFrame::cascadeWindows()
+{
+    scrollToOrigin();
+    area_->cascadeSubWindows();
+}
+
 void CMainFrame::tileWindows()
 {
-    // The child windows have a fixed size: they go in rows across the area, left to right,
-    // and the area scrolls to the rest. Tiling never changes the size of the main window.
-    const int width = area_->viewport()->width();
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
+    // The child windows have a fixed size: as many columns as the workspace's width holds,
+    // row after row, and the area scrolls to the rest. Tiling never changes the size of
+    // the main window.
+    QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : area_->subWindowList()) {
         if (window->isHidden() || window->isMinimized())
             continue;
         if (window->isMaximized())
             window->showNormal();
-        const QSize size = window->size();
-        if (x > 0 && x + size.width() > width) {
-            x = 0;
-            y += rowHeight;
-            rowHeight = 0;
-        }
-        window->move(x, y);
-        x += size.width();
-        rowHeight = std::max(rowHeight, size.height());
+        windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    scrollToOrigin();
+    const QSize workspace = area_->contentsRect().size();
+    int tileWidth = 0;
+    int tileHeight = 0;
+    for (const QMdiSubWindow* window : std::as_const(windows)) {
+        tileWidth = std::max(tileWidth, window->width());
+        tileHeight = std::max(tileHeight, window->height());
+    }
+    const auto columnsIn = [tileWidth](int width) { return std::max(1, width / std::max(tileWidth, 1)); };
+    qsizetype columns = columnsIn(workspace.width());
+    // Rows that overflow the height bring a vertical scroll bar, which takes its width.
+    if ((windows.size() + columns - 1) / columns * tileHeight > workspace.height())
+        columns = columnsIn(workspace.width() - area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        windows.at(i)->move(static_cast<int>(i % columns) * tileWidth, static_cast<int>(i / columns) * tileHeight);
+
+    // The window the user works in stays in view.
+    if (QMdiSubWindow* active = area_->activeSubWindow(); active != nullptr && windows.contains(active)) {
+        const QRect shown = area_->viewport()->rect();
+        const QRect placed = active->geometry();
+        if (placed.bottom() > shown.bottom())
+            area_->verticalScrollBar()->setValue(area_->verticalScrollBar()->value() + placed.bottom() - shown.bottom());
+        if (placed.right() > shown.right())
+            area_->horizontalScrollBar()->setValue(area_->horizontalScrollBar()->value() + placed.right() - shown.right());
     }
 }
 

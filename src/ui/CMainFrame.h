@@ -25,6 +25,7 @@ public:
         ToggleToolBar, ToggleStatusBar,
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,
+        ChooseGameFolder,
         Count
     };
 
@@ -65,6 +66,8 @@ private:
     void fillWindowMenu();
     void arrangeIcons();
     void tileWindows();
+    void cascadeWindows();
+    void scrollToOrigin();
     void openPendingFiles();
 
     CDocManagerEx& documents_;
