@@ -62,6 +62,11 @@ opening a save that is already open brings its window forward.</p>
 <b>Player</b> to make it the human player's civilisation.</li>
 <li><b>Change Seed</b> gives the game a new random seed.</li>
 </ul>
+<h3>Names</h3>
+<p>The civilisations' names come from the game's rules. When a save carries none and the
+game was not found, choose <b>File &gt; Choose the game's folder…</b>. A save does not say
+in which code page its names are written; when they look garbled, pick the right one under
+<b>View &gt; Character Encoding</b>. That changes only how the names are shown.</p>
 <h3>Saving</h3>
 <p><b>File &gt; Save</b> (Ctrl+S) writes the save back; <b>Save As</b> writes it under a new
 name. The file on disk is replaced only once the new one has been written completely.
