@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace marrow::cli {
 
 namespace {
@@ -25,11 +27,19 @@ QString rulesSourceName(RulesSource source)
     return "none";
 }
 
-QJsonObject rulesJson(const CBIC_& bic)
+// The race names whole, as stored, in the document's code page.
+QJsonArray racesJson(const CMarrowDoc& doc)
 {
     QJsonArray races;
-    for (const auto& name : bic.Rules.RaceNames)
-        races.append(raceNameText(name, NameEncoding::Windows1252));
+    if (const auto* names = doc.RaceNames())
+        for (const auto& name : *names)
+            races.append(raceNameText(name, doc.RaceNameEncoding()));
+    return races;
+}
+
+QJsonObject rulesJson(const CMarrowDoc& doc)
+{
+    const CBIC_& bic = doc.Bic;
     return QJsonObject{
         {"source", rulesSourceName(bic.GetRulesSource())},
         {"techs", bic.GetTechCount()},
@@ -37,7 +47,8 @@ QJsonObject rulesJson(const CBIC_& bic)
         {"unitTypes", bic.GetPrtoCount()},
         {"resources", bic.GetGoodCount()},
         {"ruleWord", bic.GetRuleWord()},
-        {"races", races},
+        {"encoding", QString::fromUtf8(webLabel(doc.RaceNameEncoding()))},
+        {"races", racesJson(doc)},
     };
 }
 
@@ -58,7 +69,7 @@ QJsonArray civsJson(const CMarrowDoc& doc)
             {"slot", static_cast<int>(slot)},
             {"player", lead->GetPlayerNumber()},
             {"race", lead->GetRaceIndex()},
-            {"name", raceNameText(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), NameEncoding::Windows1252)},
+            {"name", raceNameLabel(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), doc.RaceNameEncoding())},
             {"gold", lead->GetTreasury()},
             {"live", lead->IsLive()},
         });
@@ -68,13 +79,10 @@ QJsonArray civsJson(const CMarrowDoc& doc)
 
 // What the later generation's rules give: the layout counts, and the race names of the
 // save's own rules or of the game's rules file.
-QJsonObject laterRulesJson(const later::LaterSave& save)
+QJsonObject laterRulesJson(const CMarrowDoc& doc)
 {
+    const later::LaterSave& save = *doc.LaterFile;
     const later::RulesBlock* rules = save.rules();
-    QJsonArray races;
-    if (const auto* names = save.raceNames())
-        for (const auto& name : *names)
-            races.append(raceNameText(name, save.raceNameEncoding()));
     const auto count = [rules](std::int32_t later::RulesBlock::*field) {
         return rules != nullptr ? QJsonValue(rules->*field) : QJsonValue(QJsonValue::Null);
     };
@@ -90,12 +98,14 @@ QJsonObject laterRulesJson(const later::LaterSave& save)
         {"unitTypes", count(&later::RulesBlock::prtoCount)},
         {"resources", count(&later::RulesBlock::goodCount)},
         {"ruleWord", count(&later::RulesBlock::ruleWord)},
-        {"races", races},
+        {"encoding", QString::fromUtf8(webLabel(doc.RaceNameEncoding()))},
+        {"races", racesJson(doc)},
     };
 }
 
-QJsonArray laterCivsJson(const later::LaterSave& save)
+QJsonArray laterCivsJson(const CMarrowDoc& doc)
 {
+    const later::LaterSave& save = *doc.LaterFile;
     const auto* names = save.raceNames();
     QJsonArray civs;
     for (std::int32_t slot = 0; slot < CMarrowDoc::kLeadSlotCount; ++slot) {
@@ -107,7 +117,7 @@ QJsonArray laterCivsJson(const later::LaterSave& save)
             {"slot", slot},
             {"player", save.playerNumber(slot)},
             {"race", race},
-            {"name", named ? raceNameText((*names)[static_cast<std::size_t>(race)], save.raceNameEncoding())
+            {"name", named ? raceNameLabel((*names)[static_cast<std::size_t>(race)], doc.RaceNameEncoding())
                            : QJsonValue(QJsonValue::Null)},
             {"gold", save.treasury(slot)},
             {"live", save.inPlay(slot)},
@@ -159,8 +169,8 @@ QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& mess
              {"cultural", (victory & 16u) != 0},
          }},
         {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
-        {"rules", later != nullptr ? laterRulesJson(*later) : rulesJson(doc.Bic)},
-        {"civs", later != nullptr ? laterCivsJson(*later) : civsJson(doc)},
+        {"rules", later != nullptr ? laterRulesJson(doc) : rulesJson(doc)},
+        {"civs", later != nullptr ? laterCivsJson(doc) : civsJson(doc)},
         {"human", humanSlot(doc)},
         {"sections", sectionsJson(doc)},
         {"compressed", doc.WasCompressed()},
@@ -186,6 +196,15 @@ int runInfo(const QStringList& arguments)
     parser.setApplicationDescription("Print what Marrow reads from a save file, as one JSON object.");
     parser.addHelpOption();
     parser.addPositionalArgument("FILE", "the save file (.sav)");
+    QStringList labels;
+    for (const NameEncoding encoding : kNameEncodings)
+        labels.append(QString::fromUtf8(webLabel(encoding)));
+    const QCommandLineOption encodingOption(
+        "encoding",
+        "Decode the race names in the code page NAME instead of the guessed one: " + labels.join(", ")
+            + ". Only what is shown changes.",
+        "NAME");
+    parser.addOption(encodingOption);
     if (!parser.parse(arguments)) {
         err() << "marrow-cli info: " << parser.errorText() << Qt::endl;
         return kExitUsage;
@@ -200,10 +219,22 @@ int runInfo(const QStringList& arguments)
         return kExitUsage;
     }
 
+    std::optional<NameEncoding> encoding;
+    if (parser.isSet(encodingOption)) {
+        encoding = nameEncodingFromWebLabel(parser.value(encodingOption).toStdString());
+        if (!encoding) {
+            err() << "marrow-cli info: unknown encoding \"" << parser.value(encodingOption)
+                  << "\" (one of " << labels.join(", ") << ")" << Qt::endl;
+            return kExitUsage;
+        }
+    }
+
     CMarrowDoc doc;
     PrintingSink sink;
     if (!loadDocument(doc, files.first(), sink))
         return kExitFileError;
+    if (encoding)
+        doc.SetRaceNameEncoding(*encoding);
     QTextStream(stdout) << QJsonDocument(infoJson(doc, sink.messages)).toJson(QJsonDocument::Indented);
     return kExitOk;
 }

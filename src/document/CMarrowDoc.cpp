@@ -218,6 +218,7 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
     loss_ = {};
+    chosenEncoding_.reset();
     // Bytes after a compressed stream belong to the kept image's file only.
     std::size_t bytesAfterStream = bytesAfterStream_;
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {

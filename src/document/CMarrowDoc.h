@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace marrow {
@@ -129,8 +131,15 @@ public:
     // game's default calendar when the save holds none that can be read.
     enum class CalendarSource { Save, Default };
     [[nodiscard]] CalendarSource YearCalendar() const noexcept;
-    // The code page of the race names in the rows and the rules.
+    // The race names of the rules in force, as stored (each ends with its 40-byte field);
+    // nullptr when the save has no rules with race names.
+    [[nodiscard]] const std::vector<std::string>* RaceNames() const noexcept;
+    // The code page of the race names in the rows and the rules: the one chosen for this
+    // document, else the one guessed from the names. Choosing changes how names are shown,
+    // never a byte of the file, so it leaves the modified flag alone; a load forgets it.
     [[nodiscard]] NameEncoding RaceNameEncoding() const noexcept;
+    [[nodiscard]] NameEncoding GuessedRaceNameEncoding() const noexcept;
+    void SetRaceNameEncoding(NameEncoding encoding) noexcept { chosenEncoding_ = encoding; }
     // Edits the later generation does not support yet.
     [[nodiscard]] bool SupportsPlayerChoice() const noexcept { return !LaterFile; }
     [[nodiscard]] bool SupportsMulti() const noexcept { return !LaterFile; }
@@ -214,6 +223,7 @@ private:
     std::function<void(bool)> modifiedCallback_;
     InstallFolderFinder installFinder_;
     LoadLoss loss_;
+    std::optional<NameEncoding> chosenEncoding_;
     bool modified_ = false;
     bool compressed_ = false;
     DclDictionary dictionary_ = DclDictionary::Size4096;

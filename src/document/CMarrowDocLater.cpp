@@ -145,9 +145,23 @@ void CMarrowDoc::applyLaterCivRows(const std::vector<CVCI>& rows)
         (void)LaterFile->setTreasury(rows[k].Slot, rows[k].Gold);
 }
 
+const std::vector<std::string>* CMarrowDoc::RaceNames() const noexcept
+{
+    if (LaterFile)
+        return LaterFile->raceNames();
+    return Bic.Rules.RaceNames.empty() ? nullptr : &Bic.Rules.RaceNames;
+}
+
 NameEncoding CMarrowDoc::RaceNameEncoding() const noexcept
 {
-    return LaterFile ? LaterFile->raceNameEncoding() : NameEncoding::Windows1252;
+    return chosenEncoding_.value_or(GuessedRaceNameEncoding());
+}
+
+NameEncoding CMarrowDoc::GuessedRaceNameEncoding() const noexcept
+{
+    if (LaterFile)
+        return LaterFile->raceNameEncoding();
+    return detectNameEncoding(Bic.Rules.RaceNames);
 }
 
 } // namespace marrow

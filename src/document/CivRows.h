@@ -12,7 +12,7 @@ struct CVCI {
     std::int32_t PlayerNumber = 0;   // the record's player number (may differ from Slot)
     std::int32_t RaceIndex = 0;
     std::int32_t ListIndex = -1;     // position in the form's list; row 0 is not listed
-    std::string Name;                // race name, at most 39 characters
+    std::string Name;                // race name as stored; the faces show 39 characters
     bool IsPlayer = false;
     std::int32_t Gold = 0;
 };

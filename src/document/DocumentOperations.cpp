@@ -12,7 +12,6 @@ namespace marrow {
 
 namespace {
 
-constexpr std::size_t kMaxRaceNameLength = 39;
 // The game gives the human player slot 1.
 constexpr std::int32_t kHumanPlayerSlot = 1;
 
@@ -118,7 +117,8 @@ std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
         row.Slot = static_cast<std::int32_t>(slot);
         row.PlayerNumber = record->GetPlayerNumber();
         row.RaceIndex = record->GetRaceIndex();
-        row.Name = Bic.Rules.GetRaceName(row.RaceIndex).substr(0, kMaxRaceNameLength);
+        // The name as stored: where a character ends depends on the code page.
+        row.Name = Bic.Rules.GetRaceName(row.RaceIndex);
         row.IsPlayer = count == 1;
         row.Gold = record->GetTreasury();
         // Row 0 is not listed in the form; the others take list positions in order.

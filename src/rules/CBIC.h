@@ -47,7 +47,7 @@ public:
     //   count becomes the number of records read in full;
     // - a RULE record shorter than 100 bytes leaves the rule word as it was;
     // - a race name whose start lies outside its record (inner counts past the record's
-    //   end) is empty; a name without a NUL runs to the record's end.
+    //   end) is empty; a name without a NUL ends with its 40-byte field or the record.
     std::int32_t Parse(std::span<const std::uint8_t> block, MessageSink& sink);
 
     [[nodiscard]] std::int32_t GetHeaderSize() const;  // 16 + N

@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint64_t kRaceFirstEntrySize = 24;
 constexpr std::uint64_t kRaceSecondEntrySize = 32;
 constexpr std::uint64_t kRaceGapBeforeName = 128;
+constexpr std::size_t kRaceNameFieldSize = 40;
 
 } // namespace
 
@@ -29,7 +30,8 @@ std::string raceNameInRecord(std::span<const std::uint8_t> record)
     const std::uint64_t nameOffset = countBOffset + 4 + kRaceSecondEntrySize * *innerB + kRaceGapBeforeName;
     if (nameOffset >= record.size())
         return {};
-    const auto name = record.subspan(static_cast<std::size_t>(nameOffset));
+    const auto name = record.subspan(static_cast<std::size_t>(nameOffset)).first(
+        std::min(kRaceNameFieldSize, record.size() - static_cast<std::size_t>(nameOffset)));
     const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     return std::string(name.begin(), end);
 }

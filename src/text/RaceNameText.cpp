@@ -2,13 +2,21 @@
 
 #include <QStringDecoder>
 
+#include <string>
+
 namespace marrow {
 
 QString raceNameText(std::string_view stored, NameEncoding encoding)
 {
-    QStringDecoder decoder(encoding == NameEncoding::Gbk ? "GBK" : "windows-1252");
+    const std::string label(webLabel(encoding));
+    QStringDecoder decoder(label.c_str());
     const QByteArrayView bytes(stored.data(), static_cast<qsizetype>(stored.size()));
-    QString text = decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
+    return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+QString raceNameLabel(std::string_view stored, NameEncoding encoding)
+{
+    QString text = raceNameText(stored, encoding);
     // Count characters, not UTF-16 units: a surrogate pair is one character.
     qsizetype characters = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

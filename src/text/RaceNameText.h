@@ -11,7 +11,9 @@ namespace marrow {
 
 inline constexpr qsizetype kMaxRaceNameCharacters = 39;
 
-// Decodes a stored name and keeps at most 39 characters, never cutting one in half.
+// The whole name, decoded in the given code page.
 [[nodiscard]] QString raceNameText(std::string_view stored, NameEncoding encoding);
+// The name as the form lists it: decoded, at most 39 characters, never cutting one in half.
+[[nodiscard]] QString raceNameLabel(std::string_view stored, NameEncoding encoding);
 
 } // namespace marrow

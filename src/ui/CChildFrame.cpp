@@ -25,6 +25,12 @@ CChildFrame::~CChildFrame() = default;
 
 void CChildFrame::fitToForm()
 {
+    // Added while the active window is maximised, the area has maximised this one too:
+    // it keeps filling the area, and takes the form's size when restored.
+    if (isMaximized()) {
+        formSize_ = sizeHint();
+        return;
+    }
     adjustSize();
     formSize_ = sizeHint();
     setFixedSize(formSize_);
@@ -46,7 +52,8 @@ void CChildFrame::changeEvent(QEvent* event)
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     QMdiSubWindow::changeEvent(event);
-    if (stateChange && windowState() == Qt::WindowNoState)
+    // (An active sub-window carries Qt::WindowActive in its state besides.)
+    if (stateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0)
         setFixedSize(formSize_);
 }
 

@@ -7,6 +7,8 @@
 #include "MarrowDocument.h"
 #include "Prompter.h"
 #include "RecentFileList.h"
+#include "SettingsKeys.h"
+#include "rules/GameInstall.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 #include "document/SaveDocument.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QSaveFile>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +47,13 @@ QString identity(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? absolutePath(path) : canonical;
+}
+
+// A file that exists and that this user may not write: Save cannot replace it.
+bool isReadOnlyOnDisk(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() && !file.isWritable();
 }
 
 // Shows the first messages of the reader in a box each, as they come. A damaged file can
@@ -181,6 +191,7 @@ MarrowDocument* CDocManagerEx::OpenDocumentFile(const QString& path)
     PromptingSink sink(prompter_, dialogParent_);
     bool accepted = false;
     QString failure;
+    entry->document->doc().SetInstallFolderFinder(&CDocManagerEx::findGameFolder);
     try {
         accepted = entry->document->doc().OpenFile(toFileSystemPath(absolute), sink);
     } catch (const marrow::FileError& error) {
@@ -280,6 +291,43 @@ void CDocManagerEx::OnWindowNew(MarrowDocument& document)
         createFrame(*entry);
         emit documentsChanged();
     }
+}
+
+std::optional<std::filesystem::path> CDocManagerEx::findGameFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("MARROW_GAME_DIR"))
+        return marrow::findGameInstallFolder();
+    const QString chosen = QSettings().value(settings::kGameFolderKey).toString();
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
+        return toFileSystemPath(chosen);
+    return marrow::findGameInstallFolder();
+}
+
+bool CDocManagerEx::OnChooseGameFolder()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Folder;
+    request.title = QStringLiteral("Choose the Game's Folder");
+    request.directory = QSettings().value(settings::kGameFolderKey).toString();
+    const std::optional<QString> chosen = fileDialog_.run(dialogParent_, request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QSettings().setValue(settings::kGameFolderKey, absolutePath(*chosen));
+
+    // Names are read when a save opens: a save without them and without changes opens again.
+    QStringList reopen;
+    for (MarrowDocument* document : documents()) {
+        const auto* names = document->doc().RaceNames();
+        if ((names == nullptr || names->empty()) && !document->isModified())
+            reopen.append(document->path());
+    }
+    for (const QString& path : std::as_const(reopen)) {
+        if (Entry* entry = findByPath(path))
+            for (CChildFrame* frame : entry->liveFrames())
+                frame->closeWithoutAsking();
+        OpenDocumentFile(path);
+    }
+    return true;
 }
 
 bool CDocManagerEx::SaveAllModified()
@@ -444,6 +492,9 @@ bool CDocManagerEx::save(Entry& entry, SaveMode mode)
         return false;
     QString target = entry.document->path();
     const QFileInfo current(target);
+    if (mode == SaveMode::Save && current.exists() && !current.isWritable())
+        showMessage(QStringLiteral("%1 is read-only on disk, so Marrow cannot save it there. Choose a name to save a copy under.")
+                        .arg(current.fileName()));
     if (mode == SaveMode::SaveAs || !current.exists() || !current.isWritable()) {
         if (!DoPromptFileName(target, FileDialogMode::Save))
             return false;
@@ -502,6 +553,7 @@ bool CDocManagerEx::offerAnotherFolder(Entry& entry, const QString& target, cons
 CChildFrame* CDocManagerEx::createFrame(Entry& entry)
 {
     auto* frame = new CChildFrame(*this, *entry.document, prompter_, area_);
+    connect(&frame->view(), &CMarrowView::gameFolderRequested, this, &CDocManagerEx::OnChooseGameFolder);
     area_->addSubWindow(frame);
     entry.frames.append(frame);
     updateTitles(entry);
@@ -526,8 +578,11 @@ void CDocManagerEx::updateTitles(Entry& entry)
     const bool modified = entry.document->isModified();
     for (qsizetype i = 0; i < live.size(); ++i) {
         const QString number = live.size() > 1 ? QStringLiteral(":%1").arg(i + 1) : QString();
-        // A save that cannot be written says so where the user looks for its name.
-        const QString readOnly = entry.document->doc().IsReadOnly() ? QStringLiteral(" (read-only)") : QString();
+        // A save that cannot be written, or not in its place, says so where the user
+        // looks for its name.
+        const QString readOnly = entry.document->doc().IsReadOnly() || isReadOnlyOnDisk(entry.document->path())
+            ? QStringLiteral(" (read-only)")
+            : QString();
         live[i]->setWindowTitle(title + number + readOnly + QStringLiteral("[*]"));
         live[i]->setWindowModified(modified);
     }

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CChildFrame;
@@ -51,6 +53,10 @@ public:
     void OnWindowNew(MarrowDocument& document);
     // The map of the document as a PNG file: the dialog, then the file, written safely.
     void OnFileExportMap(MarrowDocument& document);
+    // File > Choose the game's folder: asks for the folder whose rules give race names,
+    // keeps it in the settings for every save opened after, and opens again each open
+    // save that has no names and no changes. false when the user cancelled.
+    bool OnChooseGameFolder();
 
     // Exit: every form commits, then the question for each modified document in turn;
     // false at the first Cancel or failed save, with everything left open.
@@ -65,6 +71,9 @@ public:
     void frameClosed(CChildFrame& frame);
 
     [[nodiscard]] QList<MarrowDocument*> documents() const;
+    // Where the game is looked for: MARROW_GAME_DIR when set, then the folder the user
+    // chose, then the game's own registration.
+    [[nodiscard]] static std::optional<std::filesystem::path> findGameFolder();
     [[nodiscard]] QList<CChildFrame*> frames(const MarrowDocument& document) const;
     // The child window the user works in, and its document; nullptr without one.
     [[nodiscard]] CChildFrame* activeFrame() const;

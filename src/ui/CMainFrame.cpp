@@ -7,7 +7,9 @@
 #include "MarrowDocument.h"
 #include "RecentFileList.h"
 #include "ShellIcons.h"
+#include "rules/NameEncoding.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -18,6 +20,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QStyle>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -59,6 +63,11 @@ opening a save that is already open brings its window forward.</p>
 <b>Player</b> to make it the human player's civilisation.</li>
 <li><b>Change Seed</b> gives the game a new random seed.</li>
 </ul>
+<h3>Names</h3>
+<p>The civilisations' names come from the game's rules. When a save carries none and the
+game was not found, choose <b>File &gt; Choose the game's folder…</b>. A save does not say
+in which code page its names are written; when they look garbled, pick the right one under
+<b>View &gt; Character Encoding</b>. That changes only how the names are shown.</p>
 <h3>Saving</h3>
 <p><b>File &gt; Save</b> (Ctrl+S) writes the save back; <b>Save As</b> writes it under a new
 name. The file on disk is replaced only once the new one has been written completely.
@@ -158,6 +167,10 @@ void CMainFrame::createActions()
             (void)documents_.OnFileSaveAs(*document);
     });
 
+    QAction* gameFolder = makeAction(ChooseGameFolder, QString::fromUtf8("Choose the game's &folder…"),
+                                     QStringLiteral("Choose the game's folder, whose rules give the civilisations' names"));
+    connect(gameFolder, &QAction::triggered, &documents_, &CDocManagerEx::OnChooseGameFolder);
+
     QAction* exit = makeAction(Exit, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"),
                                QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -199,7 +212,7 @@ void CMainFrame::createActions()
     });
     QAction* cascade = makeAction(Cascade, QStringLiteral("&Cascade"), QStringLiteral("Arrange windows so they overlap"),
                                   QStringLiteral("Cascade Windows"));
-    connect(cascade, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+    connect(cascade, &QAction::triggered, this, &CMainFrame::cascadeWindows);
     QAction* tile = makeAction(Tile, QStringLiteral("&Tile"), QStringLiteral("Arrange windows as non-overlapping tiles"),
                                QStringLiteral("Tile Windows"));
     connect(tile, &QAction::triggered, this, &CMainFrame::tileWindows);
@@ -251,6 +264,23 @@ void CMainFrame::createActions()
     }
     recentPlaceholder_ = new QAction(QStringLiteral("Recent File"), this);
     recentPlaceholder_->setEnabled(false);
+
+    // The game writes race names in the code page of its Windows and does not say which;
+    // when the guess is wrong, the user picks the right one for this save.
+    auto* encodings = new QActionGroup(this);
+    for (const marrow::NameEncoding encoding : marrow::kNameEncodings) {
+        const std::string_view label = marrow::menuLabel(encoding);
+        auto* entry = new QAction(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), encodings);
+        entry->setCheckable(true);
+        entry->setData(static_cast<int>(encoding));
+        entry->setStatusTip(QStringLiteral("Show the race names of the active save in this code page; the file does not change"));
+        entry->setWhatsThis(entry->statusTip());
+        connect(entry, &QAction::triggered, this, [this, encoding]() {
+            if (MarrowDocument* document = documents_.activeDocument())
+                document->setRaceNameEncoding(encoding);
+        });
+        encodingActions_.append(entry);
+    }
 }
 
 void CMainFrame::createMenus()
@@ -265,6 +295,8 @@ void CMainFrame::createMenus()
             menu->addAction(action(SaveAs));
             menu->addAction(action(ExportMap));
         }
+        menu->addSeparator();
+        menu->addAction(action(ChooseGameFolder));
         menu->addSeparator();
         menu->addActions(recentActions_);
         menu->addAction(recentPlaceholder_);
@@ -281,6 +313,8 @@ void CMainFrame::createMenus()
     auto* view = new QMenu(QStringLiteral("&View"), this);
     view->addActions({action(ToggleToolBar), action(ToggleStatusBar)});
     view->addSeparator();
+    encodingMenu_ = view->addMenu(QStringLiteral("Character &Encoding"));
+    encodingMenu_->addActions(encodingActions_);
     view->addAction(action(ViewMap));
 
     windowMenu_ = new QMenu(QStringLiteral("&Window"), this);
@@ -343,6 +377,9 @@ void CMainFrame::updateActions()
     // A save Marrow could not walk to its end is shown but never written.
     if (hasActive && active->doc().IsReadOnly())
         action(Save)->setEnabled(false);
+    encodingMenu_->setEnabled(hasActive);
+    for (QAction* entry : std::as_const(encodingActions_))
+        entry->setChecked(hasActive && entry->data().toInt() == static_cast<int>(active->raceNameEncoding()));
 
     const bool anyOpen = !documents_.documents().isEmpty();
     if (!menusBuilt_ || anyOpen != documentMenusShown_) {
@@ -429,28 +466,59 @@ void CMainFrame::arrangeIcons()
     }
 }
 
+void CMainFrame::scrollToOrigin()
+{
+    // Windows are placed in the area's visible coordinates: once it scrolls no more, the
+    // top-left of what it shows is the top-left of the workspace.
+    area_->horizontalScrollBar()->setValue(area_->horizontalScrollBar()->minimum());
+    area_->verticalScrollBar()->setValue(area_->verticalScrollBar()->minimum());
+}
+
+void CMainFrame::cascadeWindows()
+{
+    scrollToOrigin();
+    area_->cascadeSubWindows();
+}
+
 void CMainFrame::tileWindows()
 {
-    // The child windows have a fixed size: they go in rows across the area, left to right,
-    // and the area scrolls to the rest. Tiling never changes the size of the main window.
-    const int width = area_->viewport()->width();
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
+    // The child windows have a fixed size: as many columns as the workspace's width holds,
+    // row after row, and the area scrolls to the rest. Tiling never changes the size of
+    // the main window.
+    QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : area_->subWindowList()) {
         if (window->isHidden() || window->isMinimized())
             continue;
         if (window->isMaximized())
             window->showNormal();
-        const QSize size = window->size();
-        if (x > 0 && x + size.width() > width) {
-            x = 0;
-            y += rowHeight;
-            rowHeight = 0;
-        }
-        window->move(x, y);
-        x += size.width();
-        rowHeight = std::max(rowHeight, size.height());
+        windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    scrollToOrigin();
+    const QSize workspace = area_->contentsRect().size();
+    int tileWidth = 0;
+    int tileHeight = 0;
+    for (const QMdiSubWindow* window : std::as_const(windows)) {
+        tileWidth = std::max(tileWidth, window->width());
+        tileHeight = std::max(tileHeight, window->height());
+    }
+    const auto columnsIn = [tileWidth](int width) { return std::max(1, width / std::max(tileWidth, 1)); };
+    qsizetype columns = columnsIn(workspace.width());
+    // Rows that overflow the height bring a vertical scroll bar, which takes its width.
+    if ((windows.size() + columns - 1) / columns * tileHeight > workspace.height())
+        columns = columnsIn(workspace.width() - area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        windows.at(i)->move(static_cast<int>(i % columns) * tileWidth, static_cast<int>(i / columns) * tileHeight);
+
+    // The window the user works in stays in view.
+    if (QMdiSubWindow* active = area_->activeSubWindow(); active != nullptr && windows.contains(active)) {
+        const QRect shown = area_->viewport()->rect();
+        const QRect placed = active->geometry();
+        if (placed.bottom() > shown.bottom())
+            area_->verticalScrollBar()->setValue(area_->verticalScrollBar()->value() + placed.bottom() - shown.bottom());
+        if (placed.right() > shown.right())
+            area_->horizontalScrollBar()->setValue(area_->horizontalScrollBar()->value() + placed.right() - shown.right());
     }
 }
 

@@ -25,6 +25,7 @@ public:
         ToggleToolBar, ToggleStatusBar,
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,
+        ChooseGameFolder,
         ViewMap, ExportMap,
         Count
     };
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] QMdiArea& mdiArea() const noexcept { return *area_; }
     [[nodiscard]] QAction* action(Command command) const { return actions_.at(static_cast<std::size_t>(command)); }
     [[nodiscard]] QToolBar* toolBar() const noexcept { return toolBar_; }
+    // View > Character Encoding: one checkable entry per code page, in menu order.
+    [[nodiscard]] const QList<QAction*>& encodingActions() const noexcept { return encodingActions_; }
     // The recent-file entries, in menu order (hidden past the list's length).
     [[nodiscard]] const QList<QAction*>& recentFileActions() const noexcept { return recentActions_; }
     // false from the moment the exit asks its questions, unless it is cancelled: files
@@ -64,6 +67,8 @@ private:
     void fillWindowMenu();
     void arrangeIcons();
     void tileWindows();
+    void cascadeWindows();
+    void scrollToOrigin();
     void openPendingFiles();
 
     CDocManagerEx& documents_;
@@ -71,6 +76,8 @@ private:
     QMdiArea* area_;
     std::array<QAction*, static_cast<std::size_t>(Command::Count)> actions_{};
     QList<QAction*> recentActions_;
+    QMenu* encodingMenu_ = nullptr;
+    QList<QAction*> encodingActions_;
     QAction* recentPlaceholder_ = nullptr;
     QList<QMenu*> noDocumentMenus_;
     QList<QMenu*> documentMenus_;

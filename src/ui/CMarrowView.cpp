@@ -46,6 +46,17 @@ void setTabStop(QWidget* widget, Focus focus)
     widget->setFocusPolicy(focus == Focus::TabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+// A box that shows a value the user cannot type takes the window's colour behind its
+// text, as the platform draws read-only boxes, so it does not invite typing.
+void showAsReadOnly(QLineEdit* box)
+{
+    box->setReadOnly(true);
+    QPalette palette = box->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+    box->setPalette(palette);
+}
+
 } // namespace
 
 CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* parent)
@@ -64,6 +75,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
     connect(&document_, &MarrowDocument::civRowsChanged, this, &CMarrowView::OnCivRowsChanged);
+    connect(&document_, &MarrowDocument::raceNamesChanged, this, &CMarrowView::showRaceNames);
 }
 
 CMarrowView::~CMarrowView() = default;
@@ -109,17 +121,17 @@ void CMarrowView::createControls()
     label(tr("Year"), {152, 15, 16, 8});
     label(tr("Turn"), {82, 15, 16, 8});
     currentYearEdit_ = edit("edit1003", {130, 30, 61, 13}, Qt::AlignHCenter);
-    currentYearEdit_->setReadOnly(true);
+    showAsReadOnly(currentYearEdit_);
     setTabStop(currentYearEdit_, Focus::NoTabStop);
     currentTurnEdit_ = edit("edit1004", {60, 30, 61, 13}, Qt::AlignHCenter);
-    currentTurnEdit_->setReadOnly(true);
+    showAsReadOnly(currentTurnEdit_);
     setTabStop(currentTurnEdit_, Focus::NoTabStop);
     retirementTurnEdit_ = edit("edit1006", {60, 50, 50, 13}, Qt::AlignHCenter);
     retirementSpin_ = new FormUpDown(this);
     place(retirementSpin_, "spin1007", {110, 50, 11, 13});
     retirementSpin_->setBuddy(retirementTurnEdit_);
     retirementYearEdit_ = edit("edit1008", {130, 50, 61, 13}, Qt::AlignHCenter);
-    retirementYearEdit_->setReadOnly(true);
+    showAsReadOnly(retirementYearEdit_);
     label(tr("Current"), {20, 31, 24, 8});
     label(tr("Retirement"), {20, 53, 35, 8});
 
@@ -127,10 +139,29 @@ void CMarrowView::createControls()
     civList_->setSelectionMode(QAbstractItemView::SingleSelection);
     civList_->setSortingEnabled(false);
     civList_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    {
+        // The selection is drawn in the highlight colour only while the list has the
+        // focus, and in grey otherwise, so that the user sees where the keys go.
+        QPalette palette = civList_->palette();
+        palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Midlight));
+        palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::Active, QPalette::Text));
+        civList_->setPalette(palette);
+    }
     place(civList_, "list1009", {20, 95, 100, 135});
     groupBox(tr("Civs"), {10, 83, 195, 157});
     playerCheck_ = checkBox("check1010", tr("Player"), {126, 95, 40, 10});
     playerCheck_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
+    // Beside the list while the save has no race names: why, and the way to them.
+    missingNamesNote_ = new QLabel(this);
+    missingNamesNote_->setWordWrap(true);
+    missingNamesNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    missingNamesNote_->setTextFormat(Qt::RichText);
+    missingNamesNote_->setText(tr("Names come from the game's rules file, and the game's folder was not found. "
+                                  "<a href=\"choose\">Choose the game's folder…</a>"));
+    missingNamesNote_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    missingNamesNote_->hide();
+    place(missingNamesNote_, "missingNames", {126, 132, 74, 95});
+    connect(missingNamesNote_, &QLabel::linkActivated, this, &CMarrowView::gameFolderRequested);
     label(tr("Gold"), {131, 115, 16, 8});
     goldEdit_ = edit("edit1012", {157, 113, 40, 13}, Qt::AlignRight);
     // Typed characters other than digits are dropped; see eventFilter.
@@ -190,10 +221,13 @@ void CMarrowView::OnInitialUpdate()
         civList_->clear();
         std::vector<marrow::CVCI>& rows = document_.civRows();
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            civList_->addItem(marrow::raceNameText(rows[k].Name, doc.RaceNameEncoding()));
+            civList_->addItem(QString());
             rows[k].ListIndex = civList_->count() - 1;
         }
     }
+    showRaceNames();
+    const auto* names = doc.RaceNames();
+    missingNamesNote_->setVisible(names == nullptr || names->empty());
 
     civList_->setFocus();
     if (civList_->count() > 0) {
@@ -205,6 +239,15 @@ void CMarrowView::OnInitialUpdate()
     }
     writeForm();
     applyEditability();
+}
+
+void CMarrowView::showRaceNames()
+{
+    const std::vector<marrow::CVCI>& rows = document_.civRows();
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        if (QListWidgetItem* item = civList_->item(rows[k].ListIndex))
+            item->setText(marrow::raceNameLabel(rows[k].Name, document_.raceNameEncoding()));
+    }
 }
 
 void CMarrowView::applyEditability()

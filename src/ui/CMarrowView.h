@@ -10,6 +10,7 @@ class FormUpDown;
 class MarrowDocument;
 class Prompter;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,6 +36,10 @@ public:
     void OnUpdate(int hint);
 
     [[nodiscard]] MarrowDocument& document() const noexcept { return document_; }
+
+signals:
+    // The user asks to name the game's folder, where the race names come from.
+    void gameFolderRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +80,8 @@ private:
     void OnMulti();
     // Another form (or a commit) changed the shared rows.
     void OnCivRowsChanged();
+    // The document shows its race names in another code page.
+    void showRaceNames();
 
     MarrowDocument& document_;
     Prompter& prompter_;
@@ -94,6 +101,7 @@ private:
     QCheckBox* conquestCheck_ = nullptr;        // 1017
     QPushButton* changeSeedButton_ = nullptr;   // 1019
     QCheckBox* multiCheck_ = nullptr;           // 1022
+    QLabel* missingNamesNote_ = nullptr;
 
     std::int32_t currentTurn_ = 0;
     std::int32_t currentYear_ = 0;

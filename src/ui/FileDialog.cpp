@@ -6,10 +6,15 @@
 
 void QtFileDialog::configure(QFileDialog& dialog, const FileDialogRequest& request)
 {
-    const bool open = request.mode == FileDialogMode::Open;
+    const bool open = request.mode != FileDialogMode::Save;
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (request.mode == FileDialogMode::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
     dialog.setNameFilters(request.nameFilters);
     if (!request.nameFilters.isEmpty())
         dialog.selectNameFilter(request.nameFilters.constFirst());

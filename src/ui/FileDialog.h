@@ -10,7 +10,7 @@
 class QFileDialog;
 class QWidget;
 
-enum class FileDialogMode { Open, Save };
+enum class FileDialogMode { Open, Save, Folder };
 
 struct FileDialogRequest {
     FileDialogMode mode = FileDialogMode::Open;

@@ -35,6 +35,14 @@ QString MarrowDocument::title() const
     return QFileInfo(path_).fileName();
 }
 
+void MarrowDocument::setRaceNameEncoding(marrow::NameEncoding encoding)
+{
+    if (encoding == doc_.RaceNameEncoding())
+        return;
+    doc_.SetRaceNameEncoding(encoding);
+    emit raceNamesChanged();
+}
+
 void MarrowDocument::updateAllViews(int hint)
 {
     emit updateRequested(hint);

@@ -33,6 +33,11 @@ public:
     [[nodiscard]] bool isModified() const noexcept { return doc_.IsModified(); }
     void setModified(bool modified) { doc_.SetModifiedFlag(modified); }
 
+    // The code page the race names are shown in: chosen for this document only, never
+    // remembered, never a change to the file.
+    [[nodiscard]] marrow::NameEncoding raceNameEncoding() const noexcept { return doc_.RaceNameEncoding(); }
+    void setRaceNameEncoding(marrow::NameEncoding encoding);
+
     // Notifies every form: hint 1 asks each to commit its values into the records.
     void updateAllViews(int hint);
 
@@ -42,6 +47,8 @@ signals:
     void updateRequested(int hint);
     // The shared rows changed (gold typed or player chosen in one form, or a commit).
     void civRowsChanged();
+    // The race names are to be shown in another code page.
+    void raceNamesChanged();
 
 private:
     marrow::CMarrowDoc doc_;

@@ -13,4 +13,8 @@ inline constexpr QLatin1StringView kRecentFileGroup{"Recent File List"};
 inline constexpr QLatin1StringView kRecentFileKeyPrefix{"File"};
 inline constexpr int kRecentFileCount = 8;
 
+// The game's folder the user chose, where race names are read when a save has none;
+// MARROW_GAME_DIR, when set, still comes first.
+inline constexpr QLatin1StringView kGameFolderKey{"Game Folder"};
+
 } // namespace settings

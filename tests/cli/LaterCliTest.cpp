@@ -54,6 +54,61 @@ TEST_F(LaterCliTest, InfoReportsTheGame)
     EXPECT_EQ(info["rules"].toObject()["source"].toString(), "embedded");
 }
 
+TEST_F(LaterCliTest, InfoGivesRaceNamesWholeAndTheFormsLabels)
+{
+    // A name that fills its 40-byte field, followed by the record's next field.
+    const std::string fills = "Abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    LaterSavePlan plan;
+    plan.rules.races = {"Barbarians", fills, "Greeks", "Egyptians"};
+    const CliRun result = runCli({"info", file("later.sav", buildLaterSave(plan))});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(info["rules"].toObject()["races"].toArray()[1].toString().toStdString(), fills);
+    EXPECT_EQ(info["civs"].toArray()[1].toObject()["name"].toString().toStdString(), fills.substr(0, 39));
+    EXPECT_EQ(info["rules"].toObject()["encoding"].toString(), "windows-1252");
+}
+
+TEST_F(LaterCliTest, RealCyrillicNamesUnderTheGuessAndEachChoice)
+{
+    const QString real = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-subversion8.sav");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "no " << real.toStdString();
+    // Race 6, slot 1's, is stored as D0 EE F1 F1 E8 FF. The double-byte code pages cannot
+    // decode all of it; what they can is checked.
+    struct Choice {
+        QStringList options;
+        QString label;
+        QString nameStart;
+    };
+    const std::vector<Choice> choices = {
+        {{}, "windows-1251", QString::fromUtf8("Россия")},
+        {{"--encoding", "windows-1251"}, "windows-1251", QString::fromUtf8("Россия")},
+        {{"--encoding", "windows-1252"}, "windows-1252", QString::fromUtf8("Ðîññèÿ")},
+        {{"--encoding", "WINDOWS-1250"}, "windows-1250", QString::fromUtf8("Đîńńč˙")},
+        {{"--encoding", "gbk"}, "gbk", QString::fromUtf8("蓄耨")},
+        {{"--encoding", "shift_jis"}, "shift_jis", QString::fromUtf8("ﾐ")},
+        {{"--encoding", "euc-kr"}, "euc-kr", QString::fromUtf8("嗜葺")},
+        {{"--encoding", "big5"}, "big5", QString::fromUtf8("匎嚭")},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.label.toStdString());
+        const CliRun result = runCli(QStringList{"info"} + choice.options + QStringList{real});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+        const QJsonObject rules = info["rules"].toObject();
+        EXPECT_EQ(rules["encoding"].toString(), choice.label);
+        EXPECT_EQ(rules["races"].toArray().size(), 32);
+        EXPECT_TRUE(rules["races"].toArray()[6].toString().startsWith(choice.nameStart));
+        EXPECT_TRUE(info["civs"].toArray()[1].toObject()["name"].toString().startsWith(choice.nameStart));
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(runCli({"info", real}).out)["rules"]["races"][0].toString(), QString::fromUtf8("Варвары"));
+
+    const CliRun unknown = runCli({"info", "--encoding", "koi8-r", real});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.out.isEmpty());
+    EXPECT_TRUE(unknown.err.contains("windows-1251")) << unknown.err.toStdString();
+}
+
 TEST_F(LaterCliTest, InfoWithoutNamesGivesNull)
 {
     LaterSavePlan plan;

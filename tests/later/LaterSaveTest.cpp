@@ -550,7 +550,7 @@ TEST(LaterRulesTest, CalendarFollowsTheRulesBlock)
     EXPECT_EQ(doc->GetCurrentYear(), -3000 + 3 * 50);
 }
 
-TEST(NameEncodingTest, DoubleByteChineseOnlyWhenEveryNameReadsSo)
+TEST(NameEncodingTest, GuessesFromWhatTheNamesReadAs)
 {
     const std::vector<std::pair<std::vector<std::string>, NameEncoding>> cases = {
         {{"Romans", "Greeks"}, NameEncoding::Windows1252},
@@ -558,14 +558,52 @@ TEST(NameEncodingTest, DoubleByteChineseOnlyWhenEveryNameReadsSo)
         {{"Barbarians", "\xd6\xd0\xb9\xfa"}, NameEncoding::Gbk},
         // An accented Latin letter followed by ASCII is no double-byte character.
         {{"Fran\xe7" "ais", "\xd6\xd0\xb9\xfa"}, NameEncoding::Windows1252},
-        // A lone high byte at a name's end.
+        // A lone high byte at a name's end; 0xB9 is no Cyrillic letter.
         {{"\xd6\xd0\xb9"}, NameEncoding::Windows1252},
-        // Cyrillic of odd length cannot pair up.
-        {{"\xd0\xe8\xec"}, NameEncoding::Windows1252},
+        // Cyrillic letters alone in their words: "Рим", "Россия" ("Ðîññèÿ" in Windows-1252).
+        {{"\xd0\xe8\xec"}, NameEncoding::Windows1251},
+        {{"Barbarians", "\xd0\xee\xf1\xf1\xe8\xff", "\xa8\xeb\xea\xe0"}, NameEncoding::Windows1251},
+        // "Египет" pairs up as GBK too; Cyrillic is the stricter reading.
+        {{"\xc5\xe3\xe8\xef\xe5\xf2"}, NameEncoding::Windows1251},
+        // Accented letters among Latin ones, even where every high byte is a Cyrillic
+        // letter in Windows-1251: "Français", "Ærø".
+        {{"Fran\xe7" "ais", "\xd0\xee\xf1\xf1\xe8\xff"}, NameEncoding::Windows1252},
+        {{"\xc6r\xf8"}, NameEncoding::Windows1252},
         {{}, NameEncoding::Windows1252},
     };
     for (const auto& [names, expected] : cases)
         EXPECT_EQ(detectNameEncoding(names), expected) << (names.empty() ? "" : names.front());
+}
+
+TEST(NameEncodingTest, WebLabelsNameEveryEncodingOnce)
+{
+    std::set<std::string_view> labels;
+    for (const NameEncoding encoding : kNameEncodings) {
+        EXPECT_TRUE(labels.insert(webLabel(encoding)).second) << webLabel(encoding);
+        EXPECT_EQ(nameEncodingFromWebLabel(webLabel(encoding)), encoding);
+        EXPECT_FALSE(menuLabel(encoding).empty());
+    }
+    EXPECT_EQ(nameEncodingFromWebLabel("Shift_JIS"), NameEncoding::ShiftJis);
+    for (const std::string_view unknown : {"", "utf-8", "windows-125", "windows-12511", "cp1251"})
+        EXPECT_EQ(nameEncodingFromWebLabel(unknown), std::nullopt) << unknown;
+}
+
+TEST(NameEncodingTest, TheDocumentsChoiceOverridesTheGuessUntilTheNextLoad)
+{
+    LaterSavePlan plan;
+    plan.rules.races = {"Barbarians", "\xd0\xe8\xec", "\xc0\xf4\xe8\xed\xfb"};
+    const ByteVector bytes = test::buildLaterSave(plan);
+    CollectingSink sink;
+    const auto doc = openLater(bytes, sink);
+    EXPECT_EQ(doc->GuessedRaceNameEncoding(), NameEncoding::Windows1251);
+    doc->SetRaceNameEncoding(NameEncoding::Windows1250);
+    EXPECT_EQ(doc->RaceNameEncoding(), NameEncoding::Windows1250);
+    EXPECT_EQ(doc->GuessedRaceNameEncoding(), NameEncoding::Windows1251);
+    // Only how names are shown changes: the save is unmodified and writes the same bytes.
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(test::writeSave(*doc), bytes);
+    ASSERT_TRUE(doc->ReadSaveFile(bytes, sink));
+    EXPECT_EQ(doc->RaceNameEncoding(), NameEncoding::Windows1251);
 }
 
 } // namespace

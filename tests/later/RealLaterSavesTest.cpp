@@ -211,6 +211,19 @@ TEST_P(RealLaterSaveTest, ACopyCutShortOpensReadOnly)
     }
 }
 
+TEST(RealCyrillicSaveTest, NamesAreGuessedAsWindows1251)
+{
+    const fs::path path = realPath("later-gen-subversion8.sav");
+    if (!fs::exists(path))
+        GTEST_SKIP() << "no " << path;
+    CollectingSink sink;
+    const auto doc = test::loadSave(readWhole(path), sink);
+    ASSERT_NE(doc->RaceNames(), nullptr);
+    EXPECT_EQ(doc->RaceNames()->size(), 32u);
+    EXPECT_EQ(doc->RaceNames()->at(6), "\xd0\xee\xf1\xf1\xe8\xff");  // "Россия"
+    EXPECT_EQ(doc->RaceNameEncoding(), NameEncoding::Windows1251);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, RealLaterSaveTest, testing::ValuesIn(realSaves()), [](const auto& info) {
     std::string name = info.param.file;
     name = name.substr(0, name.find('.'));

@@ -63,15 +63,17 @@ TEST(CivRowsTest, OneRowPerLiveRecordInSlotOrder)
     EXPECT_EQ(doc->HumanSlot(), 1);
 }
 
-TEST(CivRowsTest, RaceNamesAreCutTo39Characters)
+TEST(CivRowsTest, RaceNamesEndWithTheirField)
 {
+    // The rows keep the bytes of the 40-byte field; the faces cut characters, which only
+    // the code page tells apart.
     auto plan = test::standardSave();
     const std::string longName(45, 'x');
     plan.rules.races[2] = longName;
     const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows;
     (void)doc->FillCivRows(rows);
-    EXPECT_EQ(rows[2].Name, longName.substr(0, 39));
+    EXPECT_EQ(rows[2].Name, longName.substr(0, 40));
 }
 
 TEST(CivRowsTest, NoHumanSlotWithFewerThanTwoLiveRecords)

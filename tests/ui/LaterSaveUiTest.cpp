@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +31,7 @@ class LaterSaveUiTest : public QObject {
 private slots:
     void offersWhatTheGenerationSupports();
     void namesInDoubleByteChinese();
+    void namesInTheCodePageChosenForTheDocument();
     void goldAndEndTurnReachTheirBytes();
     void readOnlySaveIsShownNotSaved();
     void endTurnWithoutItsSecondCopyIsNotOffered();
@@ -66,6 +68,58 @@ void LaterSaveUiTest::namesInDoubleByteChinese()
     plan.rules.races = {"\xd2\xb0\xc2\xf9\xc8\xcb", "\xd6\xd0\xb9\xfa", "\xc2\xde\xc2\xed", "x"};
     FormFixture f(marrow::test::buildLaterSave(plan));
     QCOMPARE(listedNames(civList(f.form())), (QStringList{QString::fromUtf8("中国"), QString::fromUtf8("罗马")}));
+}
+
+void LaterSaveUiTest::namesInTheCodePageChosenForTheDocument()
+{
+    shelltest::Shell shell;
+    shell.start();
+    LaterSavePlan cyrillic;
+    cyrillic.rules.races = {"Barbarians", "\xd0\xe8\xec", "\xc5\xe3\xe8\xef\xe5\xf2", "x"};  // Рим, Египет
+    const ByteVector bytes = marrow::test::buildLaterSave(cyrillic);
+    const QString path = shell.writeFile("cyrillic.sav", bytes);
+    MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+    QVERIFY(document != nullptr);
+    shell.documents().OnWindowNew(*document);
+    const QList<QAction*>& entries = shell.frame().encodingActions();
+    const auto checkedEntry = [&entries]() {
+        for (QAction* entry : entries)
+            if (entry->isChecked())
+                return entry->text();
+        return QString();
+    };
+    const auto shownNames = [&shell]() {
+        QList<QStringList> names;
+        for (CChildFrame* frame : shell.frames())
+            names.append(listedNames(civList(frame->view())));
+        return names;
+    };
+    QCOMPARE(entries.size(), 7);
+    QCOMPARE(checkedEntry(), QStringLiteral("Cyrillic (Windows-1251)"));
+    const QStringList guessed = {QString::fromUtf8("Рим"), QString::fromUtf8("Египет")};
+    QCOMPARE(shownNames(), (QList<QStringList>{guessed, guessed}));
+
+    // Every window of the document follows; the file stays as it is.
+    entries.at(0)->trigger();
+    const QStringList western = {QString::fromUtf8("Ðèì"), QString::fromUtf8("Åãèïåò")};
+    QCOMPARE(shownNames(), (QList<QStringList>{western, western}));
+    QVERIFY(!document->isModified());
+    QVERIFY(shell.frame().action(CMainFrame::Command::Save)->isEnabled());
+
+    // Another document keeps its own guess, and the menu shows the active one's.
+    LaterSavePlan chinese;
+    chinese.rules.races = {"\xd2\xb0\xc2\xf9\xc8\xcb", "\xd6\xd0\xb9\xfa", "\xc2\xde\xc2\xed", "x"};
+    QVERIFY(shell.documents().OpenDocumentFile(shell.writeFile("chinese.sav", marrow::test::buildLaterSave(chinese))) != nullptr);
+    QCOMPARE(checkedEntry(), QStringLiteral("Chinese Simplified (GBK)"));
+    shell.frame().mdiArea().setActiveSubWindow(shell.frames().first());
+    QCOMPARE(checkedEntry(), QStringLiteral("Western (Windows-1252)"));
+
+    // The choice is not remembered: the save opens again under the guess.
+    shell.documents().OnFileClose(*document);
+    shelltest::settle();
+    QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
+    QCOMPARE(listedNames(civList(shell.documents().activeFrame()->view())), guessed);
+    QCOMPARE(shelltest::fileBytes(path), QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 void LaterSaveUiTest::goldAndEndTurnReachTheirBytes()

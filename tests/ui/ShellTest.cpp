@@ -9,16 +9,21 @@
 #include "MarrowDocument.h"
 #include "ShellTestSupport.h"
 #include "SingleInstance.h"
+#include "support/LaterSaveBuilder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -30,6 +35,8 @@ using namespace shelltest;
 using Command = CMainFrame::Command;
 
 namespace {
+
+const QString kChooseGameFolder = QString::fromUtf8("Choose the game's &folder…");
 
 QStringList menuTitles(const QMainWindow& window)
 {
@@ -175,7 +182,7 @@ private slots:
                                        QStringLiteral("&Window"), QStringLiteral("&Help")};
         QCOMPARE(menuTitles(frame), noDocument);
         QCOMPARE(shownEntries(menu(frame, QStringLiteral("&File"))),
-                 (QStringList{"&Open...", "-", "Recent File", "-", "E&xit"}));
+                 (QStringList{"&Open...", "-", kChooseGameFolder, "-", "Recent File", "-", "E&xit"}));
         QVERIFY(!frame.action(Command::Save)->isEnabled());
         QCOMPARE(frame.windowTitle(), QStringLiteral("Marrow"));
 
@@ -184,7 +191,8 @@ private slots:
         MarrowDocument* first = shell.documents().OpenDocumentFile(a);
         QCOMPARE(menuTitles(frame), withDocument);
         QCOMPARE(shownEntries(menu(frame, QStringLiteral("&File"))),
-                 (QStringList{"&Open...", "&Close", "&Save", "Save &As...", "&Export Map...", "-", QStringLiteral("&1 ") + a, "-", "E&xit"}));
+                 (QStringList{"&Open...", "&Close", "&Save", "Save &As...", "&Export Map...", "-", kChooseGameFolder, "-",
+                              QStringLiteral("&1 ") + a, "-", "E&xit"}));
         QCOMPARE(shownEntries(menu(frame, QStringLiteral("&Window"))),
                  (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
         for (Command inert : {Command::Undo, Command::Cut, Command::Copy, Command::Paste, Command::Print})
@@ -295,6 +303,22 @@ private slots:
         QVERIFY(covered.boundingRect().width() <= std::max(viewport.width(), childSize.width()));
         if (!viewport.contains(covered.boundingRect()))
             QVERIFY(frame.mdiArea().verticalScrollBar()->maximum() > 0);
+        // The workspace's width is used, and the window the user works in (the last
+        // opened) is in view.
+        if (viewport.width() >= 2 * childSize.width() && windows > 1)
+            QVERIFY(covered.boundingRect().width() >= 2 * childSize.width());
+        QVERIFY(viewport.contains(children.constLast()->geometry()));
+
+        // Cascade starts at the top-left of the workspace, with nothing left to scroll to
+        // above or left of it.
+        frame.action(Command::Cascade)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.mdiArea().verticalScrollBar()->value(), frame.mdiArea().verticalScrollBar()->minimum());
+        QCOMPARE(frame.mdiArea().horizontalScrollBar()->value(), frame.mdiArea().horizontalScrollBar()->minimum());
+        int top = viewport.height();
+        for (CChildFrame* child : children)
+            top = std::min(top, child->y());
+        QCOMPARE(top, 0);
     }
 
     // Only the sizing border is gone: the maximize button fills the area and restoring
@@ -314,6 +338,110 @@ private slots:
         child->showNormal();
         QCoreApplication::processEvents();
         QCOMPARE(child->size(), normal);
+    }
+
+    // A save opened while the user works in a maximised window opens maximised too,
+    // filling the area, in front.
+    void openingBesideAMaximisedWindow()
+    {
+        Shell shell;
+        shell.start();
+        QVERIFY(shell.documents().OpenDocumentFile(shell.writeStandardSave(QStringLiteral("a.sav"))) != nullptr);
+        shell.frames().constFirst()->showMaximized();
+        QCoreApplication::processEvents();
+        QVERIFY(shell.documents().OpenDocumentFile(shell.writeStandardSave(QStringLiteral("b.sav"))) != nullptr);
+        QCoreApplication::processEvents();
+        CChildFrame* added = shell.documents().activeFrame();
+        QVERIFY(added != nullptr && added != shell.frames().constFirst());
+        QVERIFY(added->isMaximized());
+        QCOMPARE(added->geometry(), QRect(QPoint(0, 0), shell.frame().mdiArea().viewport()->size()));
+        QVERIFY(added->view().isVisible());
+
+        // Restored, it has the form's size again.
+        added->showNormal();
+        QCoreApplication::processEvents();
+        QCOMPARE(added->minimumSize(), added->maximumSize());
+    }
+
+    // A file this user may not write says so in the title, and Save says why it asks for
+    // another name.
+    void saveOfAFileReadOnlyOnDisk()
+    {
+        Shell shell;
+        shell.start();
+        const QString path = shell.writeStandardSave(QStringLiteral("locked.sav"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (QFileInfo(path).isWritable())
+            QSKIP("this user writes files that are read-only (root)");
+        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        QVERIFY(document != nullptr);
+        QCOMPARE(shell.frames().constFirst()->windowTitle(), QStringLiteral("locked.sav (read-only)[*]"));
+        QVERIFY(shell.frame().action(Command::Save)->isEnabled());
+
+        shell.fileDialog.answers.push_back(std::nullopt);
+        QVERIFY(!shell.documents().OnFileSave(*document));
+        QCOMPARE(shell.prompter.prompts.size(), 1);
+        QVERIFY(shell.prompter.prompts.constFirst().text.contains(QStringLiteral("read-only")));
+        QCOMPARE(shell.fileDialog.requests.size(), 1);
+        QCOMPARE(shell.fileDialog.requests.constFirst().mode, FileDialogMode::Save);
+
+        const QString copy = shell.path(QStringLiteral("copy.sav"));
+        shell.fileDialog.answers.push_back(copy);
+        QVERIFY(shell.documents().OnFileSave(*document));
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(shell.frames().constFirst()->windowTitle(), QStringLiteral("copy.sav[*]"));
+    }
+
+    // A save without race names says where they come from; the folder the user names is
+    // kept and gives the names of that save and of every save after it, unless
+    // MARROW_GAME_DIR names another.
+    void choosingTheGamesFolderGivesTheNames()
+    {
+        clearSettings();
+        const auto restoreSettings = qScopeGuard([] { clearSettings(); });
+        Shell shell;
+        shell.start();
+        const auto installWithRaces = [&shell](const QString& name, const std::vector<std::string>& races) {
+            const QString install = shell.path(name);
+            QDir().mkpath(install + QStringLiteral("/Conquests"));
+            marrow::test::LaterRulesPlan rules;
+            rules.version = "BICXVER#";
+            rules.races = races;
+            shell.writeFile(name + QStringLiteral("/Conquests/rules.biq"), marrow::test::laterRulesBlock(rules));
+            return install;
+        };
+        const QString install = installWithRaces(QStringLiteral("game"), {"Barbarians", "Vikings", "Zulus"});
+        marrow::test::LaterSavePlan plan;
+        plan.rules.tables = false;
+        const QString first = shell.writeFile(QStringLiteral("first.sav"), marrow::test::buildLaterSave(plan));
+        QVERIFY(shell.documents().OpenDocumentFile(first) != nullptr);
+        const auto shown = [&shell]() {
+            const CMarrowView& form = shell.documents().activeFrame()->view();
+            QStringList names;
+            const auto* list = form.findChild<QListWidget*>(QStringLiteral("list1009"));
+            for (int i = 0; i < list->count(); ++i)
+                names.append(list->item(i)->text());
+            return std::make_pair(names, !form.findChild<QLabel*>(QStringLiteral("missingNames"))->isHidden());
+        };
+        QCOMPARE(shown().second, true);
+        QVERIFY(!shown().first.contains(QStringLiteral("Vikings")));
+
+        shell.fileDialog.answers.push_back(install);
+        shell.frame().action(Command::ChooseGameFolder)->trigger();
+        QCOMPARE(shell.fileDialog.requests.constLast().mode, FileDialogMode::Folder);
+        QCOMPARE(QSettings().value(QStringLiteral("Game Folder")).toString(), install);
+        QCOMPARE(shown(), std::make_pair(QStringList{"Vikings", "Zulus"}, false));
+
+        const QString second = shell.writeFile(QStringLiteral("second.sav"), marrow::test::buildLaterSave(plan));
+        QVERIFY(shell.documents().OpenDocumentFile(second) != nullptr);
+        QCOMPARE(shown().first, (QStringList{"Vikings", "Zulus"}));
+
+        const QString other = installWithRaces(QStringLiteral("other"), {"Barbarians", "Romans", "Greeks"});
+        qputenv("MARROW_GAME_DIR", other.toLocal8Bit());
+        const auto restoreEnvironment = qScopeGuard([] { qputenv("MARROW_GAME_DIR", QByteArray()); });
+        const QString third = shell.writeFile(QStringLiteral("third.sav"), marrow::test::buildLaterSave(plan));
+        QVERIFY(shell.documents().OpenDocumentFile(third) != nullptr);
+        QCOMPARE(shown().first, (QStringList{"Romans", "Greeks"}));
     }
 
     void toolbarAndStatusBarShowAndHide()
