@@ -53,7 +53,11 @@ _marrow_cli()
 
     case $prev in
         -o | --output)
-            _filedir sav
+            if [[ $command == map ]]; then
+                _filedir png
+            else
+                _filedir sav
+            fi
             return
             ;;
         --victory)

@@ -9,6 +9,8 @@
 #include "FuzzSupport.h"
 #include "document/CivRows.h"
 #include "document/CMarrowDoc.h"
+#include "map/MapImage.h"
+#include "map/WorldMap.h"
 #include "savefile/Output.h"
 #include "savefile/Tags.h"
 
@@ -95,9 +97,22 @@ void exerciseLaterEdits(CMarrowDoc& doc, std::size_t size)
         marrow::fuzz::fail("writing an edited later save again changes it");
 }
 
+// The map reads squares, cities and colonies wherever the walk found them, also in a save
+// shown read-only; the round trip below then shows that it changed nothing.
+void drawMap(const CMarrowDoc& doc)
+{
+    const marrow::map::MapReading reading = marrow::map::readWorldMap(doc);
+    if (!reading.map)
+        return;
+    (void)marrow::map::renderMap(*reading.map, 2);
+    for (const marrow::map::City& city : reading.map->cities())
+        (void)reading.map->describe(city.x, city.y);
+}
+
 // The later generation's round trip: the image as read, unless it cannot be written.
 void laterRoundTrip(CMarrowDoc& first, std::span<const std::uint8_t> input, std::size_t size)
 {
+    drawMap(first);
     std::vector<marrow::CVCI> rows;
     first.FillCivRows(rows);
     (void)first.GetRetirementYear();

@@ -12,5 +12,6 @@ inline constexpr int kExitUsage = 2;
 
 int runInfo(const QStringList& arguments);
 int runEdit(const QStringList& arguments);
+int runMap(const QStringList& arguments);
 
 } // namespace marrow::cli

@@ -17,6 +17,7 @@ const char* const kUsage =
     "Commands:\n"
     "  info FILE                 print what Marrow reads from a save as JSON\n"
     "  edit IN -o OUT [edits]    apply edits to a save and write it safely\n"
+    "  map SAVE -o OUT.png       draw the map of a later-generation save as a PNG picture\n"
     "\n"
     "Run 'marrow-cli <command> --help' for the options of a command.\n";
 
@@ -48,11 +49,13 @@ int main(int argc, char* argv[])
         return marrow::cli::kExitOk;
     }
     arguments.removeAt(1);  // leaves the program name and the command's own arguments
-    if (command != "info" && command != "edit") {
+    if (command != "info" && command != "edit" && command != "map") {
         err << "marrow-cli: unknown command '" << command << "'\n\n" << kUsage;
         return marrow::cli::kExitUsage;
     }
     try {
+        if (command == "map")
+            return marrow::cli::runMap(arguments);
         return command == "info" ? marrow::cli::runInfo(arguments) : marrow::cli::runEdit(arguments);
     } catch (const std::bad_alloc&) {
         // What was allocated is released by now; the line below needs little.

@@ -86,16 +86,18 @@ void SaveWalk::mapBlock()
     const std::uint64_t squares = std::uint64_t(width) * std::uint64_t(height) / 2;
     // Four frames of at least 8 bytes each per square.
     cursor_.require(squares, 32, "the map's squares");
+    MapPlaces places{width, height, {}};
+    places.tiles.reserve(static_cast<std::size_t>(squares));
     for (std::uint64_t k = 0; k < squares; ++k) {
-        (void)plain(makeTag("TILE"));
-        (void)plain(makeTag("TILE"));
-        (void)plain(makeTag("TILE"));
-        (void)plain(makeTag("TILE"));
+        auto& square = places.tiles.emplace_back();
+        for (std::size_t& tile : square)
+            tile = plain(makeTag("TILE"));
     }
     cursor_.require(continents_, 8, "the continents");
     for (std::uint32_t k = 0; k < continents_; ++k)
         (void)plain(makeTag("CONT"));
     cursor_.skip(static_cast<std::uint32_t>(rules_->goodCount), 4, "the resource counts");
+    layout_.map = std::move(places);
 }
 
 void SaveWalk::playerBlock()
@@ -144,8 +146,12 @@ void SaveWalk::cityGroups(std::uint32_t count)
     const std::uint32_t city = makeTag("CITY");
     cursor_.require(count, 8, "the cities' data");
     for (std::uint32_t k = 0; k < count; ++k) {
-        for (int block = 0; block < 5; ++block)
+        CityPlaces places;
+        places.record = plain(city);
+        for (int block = 1; block < 4; ++block)
             (void)plain(city);
+        places.name = plain(city);
+        layout_.cities.push_back(places);
         const std::size_t population = plain(makeTag("POPD"), 8);
         const std::uint32_t citizens = word(population + 4);
         cursor_.require(citizens, 8, "a city's citizens");
@@ -281,7 +287,7 @@ void SaveWalk::run()
     const std::uint32_t colonies = word(gameBody_ + game::kColonies);
     cursor_.require(colonies, 8, "the colonies");
     for (std::uint32_t k = 0; k < colonies; ++k)
-        (void)plain(makeTag("CLNY"));
+        layout_.colonies.push_back(plain(makeTag("CLNY")));
     cursor_.skip(layout_.subVersion >= 4 ? 256 : 264, 1, "the reserved bytes before PALV");
     for (std::size_t k = 0; k < kSlotCount; ++k)
         (void)plain(makeTag("PALV"));

@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace marrow::later {
 
@@ -57,6 +58,20 @@ inline constexpr std::size_t kBlockVersion = 5524;
 inline constexpr std::size_t kMinimumBody = kBlockVersion + 4;
 } // namespace lead
 
+// Where the map's pieces lie: body offsets in the file, in file order. The walk takes
+// frames of any length; readers check each body's length (the word before it).
+struct MapPlaces {
+    std::int32_t width = 0;   // WRLD #2 w1
+    std::int32_t height = 0;  // WRLD #2 w6
+    // Per square, in square order: the bodies of its four TILE sections (36, 12, 4, 128).
+    std::vector<std::array<std::size_t, 4>> tiles;
+};
+
+struct CityPlaces {
+    std::size_t record = 0;  // the first CITY body (id, x, y, owner)
+    std::size_t name = 0;    // the fifth CITY body (the name first)
+};
+
 struct Layout {
     std::uint32_t subVersion = 0;
     std::size_t headerSize = 0;
@@ -68,6 +83,9 @@ struct Layout {
     std::array<std::optional<std::size_t>, kSlotCount> leadBodies{};
     std::optional<std::size_t> hist;                         // file offset of "HIST"
     std::map<std::string, int> sections;                     // frames met, by tag
+    std::optional<MapPlaces> map;         // once the whole map block was walked
+    std::vector<CityPlaces> cities;       // the city groups walked
+    std::vector<std::size_t> colonies;    // CLNY bodies walked
 
     bool complete = false;                // the walk ended exactly at the end of the file
     std::optional<ReadOnlyReason> stop;   // where and why it did not

@@ -11,6 +11,14 @@ namespace marrow::later {
 namespace {
 
 constexpr std::size_t kFlavourNameSize = 256;
+constexpr std::size_t kGoodNameSize = 24;  // a GOOD record starts with its name
+
+std::string goodNameInRecord(std::span<const std::uint8_t> record)
+{
+    const auto field = record.first(std::min(record.size(), kGoodNameSize));
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    return std::string(field.begin(), end);
+}
 
 // GAME record: N at +8 and N words, then the calendar relative to q = 12 + 4N.
 constexpr std::size_t kCalendarCountOffset = 8;
@@ -97,6 +105,8 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, Re
                 const auto record = cursor.bytes(length);
                 if (tag == makeTag("RACE")) {
                     rules.raceNames.push_back(raceNameInRecord(record));
+                } else if (tag == makeTag("GOOD")) {
+                    rules.goodNames.push_back(goodNameInRecord(record));
                 } else if (tag == makeTag("RULE") && !ruleSeen) {
                     if (const auto word = le::read32(record, CBIC::kRuleWordOffset)) {
                         rules.ruleWord = static_cast<std::int32_t>(*word);

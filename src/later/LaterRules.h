@@ -7,8 +7,8 @@
 //   ..      tables: tag, s32 count, count x (u32 length, record); FLAV instead holds
 //           u32 groups, per group u32 flavours, per flavour u32, 256 bytes, u32 n, n x u32
 //
-// Only what a save's layout and the form need is kept: four table counts, the RULE word,
-// the race names and the calendar of the GAME record. A block without a table leaves the
+// Only what a save's layout, the form and the map need is kept: four table counts, the
+// RULE word, the race and resource names and the calendar of the GAME record. A block without a table leaves the
 // defaults of the game's own rules in place.
 
 #include "ReadOnlyReason.h"
@@ -50,6 +50,7 @@ struct RulesBlock {
 
     bool hasRaceTable = false;
     std::vector<std::string> raceNames;  // raw bytes as stored, record 0 first
+    std::vector<std::string> goodNames;  // resource names (raw bytes), GOOD record 0 first
     Calendar calendar;
     // Offset within the block of the GAME record's turn limit, when the record holds one;
     // the calendar was read from the block exactly when it is set.

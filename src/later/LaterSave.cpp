@@ -236,4 +236,13 @@ const std::vector<std::string>* LaterSave::raceNames() const noexcept
     return nullptr;
 }
 
+const std::vector<std::string>* LaterSave::goodNames() const noexcept
+{
+    if (layout_.rules && !layout_.rules->goodNames.empty())
+        return &layout_.rules->goodNames;
+    if (defaultRules_ && !defaultRules_->goodNames.empty())
+        return &defaultRules_->goodNames;
+    return nullptr;
+}
+
 } // namespace marrow::later

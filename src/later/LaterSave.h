@@ -86,6 +86,9 @@ public:
     // when neither has them.
     [[nodiscard]] const std::vector<std::string>* raceNames() const noexcept;
     [[nodiscard]] NameEncoding raceNameEncoding() const noexcept { return nameEncoding_; }
+    // Resource names (raw bytes, in the race names' code page) from the same rules as the
+    // race names; nullptr when neither has a GOOD table.
+    [[nodiscard]] const std::vector<std::string>* goodNames() const noexcept;
 
 private:
     [[nodiscard]] const Calendar& calendar() const noexcept;

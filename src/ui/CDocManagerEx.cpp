@@ -1,6 +1,7 @@
 #include "CDocManagerEx.h"
 
 #include "CChildFrame.h"
+#include "CMapWindow.h"
 #include "CMarrowView.h"
 #include "FileErrorMessages.h"
 #include "MarrowDocument.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
@@ -229,6 +231,33 @@ void CDocManagerEx::OnFileOpen()
     QString name;
     if (DoPromptFileName(name, FileDialogMode::Open))
         OpenDocumentFile(name);
+}
+
+void CDocManagerEx::OnFileExportMap(MarrowDocument& document)
+{
+    QString why;
+    const QImage image = CMapWindow::exportImage(document, why);
+    if (image.isNull()) {
+        showMessage(why);
+        return;
+    }
+    const QFileInfo save(document.path());
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = QStringLiteral("Export Map");
+    request.fileName = save.dir().filePath(save.completeBaseName() + QStringLiteral(".png"));
+    request.nameFilters = QStringList{QStringLiteral("PNG Images (*.png)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const std::optional<QString> chosen = fileDialog_.run(dialogParent_, request);
+    if (!chosen || chosen->isEmpty())
+        return;
+    QString name = absolutePath(*chosen);
+    if (!QFileInfo(name).fileName().contains(u'.'))
+        name += QStringLiteral(".png");
+    // Written beside the target and renamed over it once complete.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        showMessage(QStringLiteral("The map could not be written to %1.\n%2").arg(QDir::toNativeSeparators(name), file.errorString()));
 }
 
 bool CDocManagerEx::OnFileSave(MarrowDocument& document)

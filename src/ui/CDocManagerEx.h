@@ -51,6 +51,8 @@ public:
     void OnFileClose(MarrowDocument& document);
     // Another window with its own form on the document.
     void OnWindowNew(MarrowDocument& document);
+    // The map of the document as a PNG file: the dialog, then the file, written safely.
+    void OnFileExportMap(MarrowDocument& document);
     // File > Choose the game's folder: asks for the folder whose rules give race names,
     // keeps it in the settings for every save opened after, and opens again each open
     // save that has no names and no changes. false when the user cancelled.

@@ -2,6 +2,7 @@
 
 #include "CChildFrame.h"
 #include "CDocManagerEx.h"
+#include "CMapWindow.h"
 #include "KeyLockIndicators.h"
 #include "MarrowDocument.h"
 #include "RecentFileList.h"
@@ -74,6 +75,11 @@ Marrow asks before it closes a save with changes that are not saved.</p>
 <h3>Windows</h3>
 <p><b>Window &gt; New Window</b> shows the same save a second time. <b>Cascade</b>,
 <b>Tile</b> and <b>Arrange Icons</b> tidy the windows.</p>
+<h3>Map</h3>
+<p><b>View &gt; Map</b> shows the map of a save of the later generation in a window of its
+own: zoom with the wheel or Ctrl+plus and Ctrl+minus, move it by dragging or with the arrow
+keys, and point at a square to see its terrain, owner, resource and city.
+<b>File &gt; Export Map...</b> writes the map as a PNG picture.</p>
 <p>Press Shift+F1 and click any button or menu item to learn what it does.</p>
 )";
 
@@ -228,6 +234,19 @@ void CMainFrame::createActions()
                QStringLiteral("About"))
         ->setIcon(shellicons::buttonIcon(QStringLiteral("help-about"), QStringLiteral("about")));
 
+    QAction* viewMap = makeAction(ViewMap, QStringLiteral("&Map"), QStringLiteral("Show the map of the active document"), QStringLiteral("Map"));
+    connect(viewMap, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            connect(CMapWindow::showFor(*document, this), &CMapWindow::exportRequested, &documents_,
+                    &CDocManagerEx::OnFileExportMap, Qt::UniqueConnection);
+    });
+    QAction* exportMap = makeAction(ExportMap, QStringLiteral("&Export Map..."), QStringLiteral("Write the map of the active document as a PNG picture"),
+                                    QStringLiteral("Export Map"));
+    connect(exportMap, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            documents_.OnFileExportMap(*document);
+    });
+
     // Keys that no menu shows still work anywhere in the window.
     addAction(help);
     addAction(contextHelp);
@@ -274,6 +293,7 @@ void CMainFrame::createMenus()
             menu->addAction(action(Close));
             menu->addAction(action(Save));
             menu->addAction(action(SaveAs));
+            menu->addAction(action(ExportMap));
         }
         menu->addSeparator();
         menu->addAction(action(ChooseGameFolder));
@@ -295,6 +315,7 @@ void CMainFrame::createMenus()
     view->addSeparator();
     encodingMenu_ = view->addMenu(QStringLiteral("Character &Encoding"));
     encodingMenu_->addActions(encodingActions_);
+    view->addAction(action(ViewMap));
 
     windowMenu_ = new QMenu(QStringLiteral("&Window"), this);
     windowMenu_->addActions({action(NewWindow), action(Cascade), action(Tile), action(ArrangeIcons)});
@@ -351,7 +372,7 @@ void CMainFrame::updateActions()
     using enum Command;
     const MarrowDocument* active = documents_.activeDocument();
     const bool hasActive = active != nullptr;
-    for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons})
+    for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons, ViewMap, ExportMap})
         action(command)->setEnabled(hasActive);
     // A save Marrow could not walk to its end is shown but never written.
     if (hasActive && active->doc().IsReadOnly())

@@ -26,6 +26,7 @@ public:
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,
         ChooseGameFolder,
+        ViewMap, ExportMap,
         Count
     };
 

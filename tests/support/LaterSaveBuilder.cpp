@@ -99,15 +99,13 @@ struct Composer {
         Bytes world1;
         world1.u16(static_cast<std::uint16_t>(plan.continents));
         frame("WRLD", world1.data);
-        frame("WRLD", body(164, 11, {{4, static_cast<std::uint32_t>(plan.width)}, {12, static_cast<std::uint32_t>(plan.leads.size())},
+        offsets.worldBody = frame("WRLD", body(164, 11, {{4, static_cast<std::uint32_t>(plan.width)}, {12, static_cast<std::uint32_t>(plan.leads.size())},
                                       {24, static_cast<std::uint32_t>(plan.height)}}));
         frame("WRLD", body(52, 12));
         const int squares = plan.width * plan.height / 2;
         for (int k = 0; k < squares; ++k) {
-            frame("TILE", body(36, 13));
-            frame("TILE", body(12, 14));
-            frame("TILE", body(4, 15));
-            frame("TILE", body(128, 16));
+            offsets.tiles.push_back({frame("TILE", body(36, 13)), frame("TILE", body(12, 14)), frame("TILE", body(4, 15)),
+                                     frame("TILE", body(128, 16))});
         }
         for (std::uint32_t k = 0; k < plan.continents; ++k)
             frame("CONT", body(8, 17));
@@ -144,11 +142,11 @@ struct Composer {
     }
     void cityGroup()
     {
-        frame("CITY", body(136, 27));
+        offsets.cityRecords.push_back(frame("CITY", body(136, 27)));
         frame("CITY", body(16, 28));
         frame("CITY", body(36, 29));
         frame("CITY", body(164, 30));
-        frame("CITY", body(148, 31));
+        offsets.cityNames.push_back(frame("CITY", body(148, 31)));
         frame("POPD", body(8, 32, {{4, plan.citizens}}));
         for (std::uint32_t c = 0; c < plan.citizens; ++c)
             frame("CTZN", body(300, 33));
@@ -211,7 +209,7 @@ struct Composer {
         for (std::uint32_t c = 0; c < plan.cities; ++c)
             cityGroup();
         for (std::uint32_t c = 0; c < plan.colonies; ++c)
-            frame("CLNY", body(16, 55, {{12, 1}}));
+            offsets.colonies.push_back(frame("CLNY", body(16, 55, {{12, 1}})));
         out.zeros(plan.subVersion >= 4 ? 256 : 264);
         for (int p = 0; p < 32; ++p)
             frame("PALV", body(148, 56));
@@ -255,7 +253,17 @@ ByteVector laterRulesBlock(const LaterRulesPlan& rules)
     block.u32(1).u32(720).raw(patternBody(720, 62));
     if (rules.tables) {
         table(block, "BLDG", records(rules.bldgs, 30, 63));
-        table(block, "GOOD", records(rules.goods, 20, 64));
+        // A GOOD record starts with its 24-byte name: "Resource0", "Resource1", ...
+        std::vector<ByteVector> goods;
+        for (int i = 0; i < rules.goods; ++i) {
+            ByteVector record(24, 0);
+            const std::string name = "Resource" + std::to_string(i);
+            std::copy(name.begin(), name.end(), record.begin());
+            const ByteVector rest = patternBody(64, static_cast<std::uint8_t>(64 + i));
+            record.insert(record.end(), rest.begin(), rest.end());
+            goods.push_back(record);
+        }
+        table(block, "GOOD", goods);
         Bytes rule;
         rule.data = patternBody(120, 65);
         rule.put32(96, static_cast<std::uint32_t>(rules.ruleWord));

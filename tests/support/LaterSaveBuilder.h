@@ -75,6 +75,11 @@ struct LaterOffsets {
     std::size_t turnLimit = 0;  // in the rules block's GAME record
     std::size_t gameBody = 0;
     std::array<std::size_t, 32> leadBodies{};
+    std::size_t worldBody = 0;  // WRLD #2 (width at +4, height at +24)
+    std::vector<std::array<std::size_t, 4>> tiles;  // per square, its four TILE bodies
+    std::vector<std::size_t> cityRecords;  // the first CITY body of each city group
+    std::vector<std::size_t> cityNames;    // the fifth
+    std::vector<std::size_t> colonies;     // CLNY bodies
 };
 [[nodiscard]] LaterOffsets laterOffsets(const LaterSavePlan& save);
 

@@ -191,8 +191,8 @@ private slots:
         MarrowDocument* first = shell.documents().OpenDocumentFile(a);
         QCOMPARE(menuTitles(frame), withDocument);
         QCOMPARE(shownEntries(menu(frame, QStringLiteral("&File"))),
-                 (QStringList{"&Open...", "&Close", "&Save", "Save &As...", "-", kChooseGameFolder, "-", QStringLiteral("&1 ") + a,
-                              "-", "E&xit"}));
+                 (QStringList{"&Open...", "&Close", "&Save", "Save &As...", "&Export Map...", "-", kChooseGameFolder, "-",
+                              QStringLiteral("&1 ") + a, "-", "E&xit"}));
         QCOMPARE(shownEntries(menu(frame, QStringLiteral("&Window"))),
                  (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
         for (Command inert : {Command::Undo, Command::Cut, Command::Copy, Command::Paste, Command::Print})
