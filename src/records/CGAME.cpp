@@ -53,15 +53,20 @@ std::int32_t CGAME::Load(Image image, std::size_t at, std::int32_t techCount, st
     if (consumed > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return fail();
 
-    reader.words32(ContValues, k);
-    reader.words32(TechOwnerMasks, t);
-    reader.words32(BldgValues1, b);
-    reader.bytes(BldgBytes, b);
-    reader.words32(BldgValues2, b);
-    reader.words32(BldgValues3, b);
-    reader.words32(PrtoValues1, u);
-    reader.words32(PrtoValues2, u);
-    reader.words32(TechValues, t);
+    // Every count fits in the bytes left, so in a size_t on any target.
+    const auto kCount = static_cast<std::size_t>(k);
+    const auto tCount = static_cast<std::size_t>(t);
+    const auto bCount = static_cast<std::size_t>(b);
+    const auto uCount = static_cast<std::size_t>(u);
+    reader.words32(ContValues, kCount);
+    reader.words32(TechOwnerMasks, tCount);
+    reader.words32(BldgValues1, bCount);
+    reader.bytes(BldgBytes, bCount);
+    reader.words32(BldgValues2, bCount);
+    reader.words32(BldgValues3, bCount);
+    reader.words32(PrtoValues1, uCount);
+    reader.words32(PrtoValues2, uCount);
+    reader.words32(TechValues, tCount);
     if (!reader.ok())
         return fail();
 

@@ -2,6 +2,7 @@
 
 #include "DclCodec.h"
 #include "FileError.h"
+#include "ForOverwrite.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -49,7 +50,7 @@ FileImage readFileImage(const std::filesystem::path& path)
 
     FileImage image;
     try {
-        image.read = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+        image.read = makeUniqueForOverwrite<std::uint8_t>(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
     }

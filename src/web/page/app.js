@@ -1,0 +1,475 @@
+// The page: one face over the core's session, as the desktop form is another. It shows
+// what the session answers and passes every change to it; the rules live in the core.
+
+import createMarrow from './marrow.js';
+import wasmBinary from './marrow-wasm.js';
+
+const $ = (selector) => document.querySelector(selector);
+const control = (id) => document.querySelector(`[data-id="${id}"]`);
+
+const form = $('#form');
+const status = $('#status');
+const message = $('#message');
+const openInput = control('open');
+const openButton = control('open-button');
+const saveButton = control('save');
+const saveCopyButton = control('save-copy');
+const currentYear = control(1003);
+const currentTurn = control(1004);
+const retirementTurn = control(1006);
+const retirementSpin = control(1007);
+const retirementYear = control(1008);
+const civList = control(1009);
+const player = control(1010);
+const gold = control(1012);
+const victoryBoxes = [...document.querySelectorAll('[data-victory]')];
+const changeSeed = control(1019);
+const multi = control(1022);
+const editControls = [retirementTurn, retirementYear, player, gold, ...victoryBoxes, changeSeed, multi];
+
+const kMaxNameCharacters = 39;
+
+let session = null;
+let opened = null;   // {name, handle}: the file the form shows
+let state = null;    // the session's last answer
+let busy = false;
+
+let saying = Promise.resolve();
+
+// Shows a message in the page's one alert; resolves once it is on the page.
+function say(text) {
+    // Setting the same text again would not be announced; clear it first.
+    message.textContent = '';
+    saying = text ? new Promise((resolve) => requestAnimationFrame(() => {
+        message.textContent = text;
+        resolve();
+    })) : Promise.resolve();
+    return saying;
+}
+
+function setBusy(on, text = '') {
+    busy = on;
+    document.body.classList.toggle('busy', on);
+    form.setAttribute('aria-busy', String(on));
+    status.textContent = text;
+    updateActions();
+}
+
+function updateActions() {
+    openButton.disabled = busy || session === null;
+    const savable = !busy && state !== null && !state.readOnly;
+    saveButton.disabled = !savable;
+    saveCopyButton.disabled = !savable;
+    saveButton.title = opened?.handle ? `Save to ${opened.name}` : `Download ${opened?.name ?? 'the save'}`;
+    document.title = opened ? `${opened.name}${state?.modified ? '*' : ''} — Marrow` : 'Marrow';
+}
+
+// A control the save does not let the user change stays focusable and says why.
+function setUnavailable(element, reasonElement, reason) {
+    if (reason) {
+        element.setAttribute('aria-disabled', 'true');
+        element.setAttribute('aria-describedby', reasonElement.id);
+        if (element.type === 'text')
+            element.readOnly = true;
+    } else if (element.getAttribute('aria-describedby') === reasonElement.id) {
+        element.removeAttribute('aria-disabled');
+        element.removeAttribute('aria-describedby');
+        if (element.type === 'text' && element.dataset.id !== '1008')
+            element.readOnly = false;
+    }
+}
+
+function isUnavailable(element) {
+    return element.getAttribute('aria-disabled') === 'true' || form.getAttribute('aria-disabled') === 'true';
+}
+
+function showReason(element, text) {
+    element.textContent = text;
+    element.hidden = !text;
+}
+
+function decodeName(bytes, encoding) {
+    let text;
+    try {
+        text = new TextDecoder(encoding).decode(bytes);
+    } catch {
+        text = new TextDecoder('windows-1252').decode(bytes);
+    }
+    return Array.from(text).slice(0, kMaxNameCharacters).join('');
+}
+
+// Writes every control from the session's answer; the page keeps only the selection.
+function showState() {
+    state = session.state();
+    currentTurn.value = state.currentTurn;
+    currentYear.value = state.currentYear;
+    showRetirement();
+    const selected = Math.max(civList.selectedIndex, 0);
+    civList.replaceChildren(...state.civs.map((civ) => new Option(decodeName(civ.name, state.nameEncoding))));
+    if (state.civs.length > 0)
+        civList.selectedIndex = Math.min(selected, state.civs.length - 1);
+    for (const box of victoryBoxes)
+        box.checked = state.victory[box.dataset.victory];
+    multi.checked = state.multi;
+
+    const readOnlyReason = state.readOnly ? state.readOnlyReason : '';
+    showReason($('#read-only-reason'), readOnlyReason);
+    for (const element of editControls)
+        setUnavailable(element, $('#read-only-reason'), readOnlyReason);
+    const playerReason = readOnlyReason ? '' : state.playerChoiceReason;
+    showReason($('#unsupported-player'), playerReason);
+    setUnavailable(player, $('#unsupported-player'), playerReason);
+    const multiReason = readOnlyReason ? '' : state.multiReason;
+    showReason($('#unsupported-multi'), multiReason);
+    setUnavailable(multi, $('#unsupported-multi'), multiReason);
+    showSelectedCiv();
+    updateActions();
+}
+
+function showRetirement() {
+    retirementTurn.value = state.retirementTurn;
+    retirementTurn.setAttribute('aria-valuenow', state.retirementTurn);
+    retirementTurn.setAttribute('aria-valuemin', state.turnMinimum);
+    retirementTurn.setAttribute('aria-valuemax', state.turnMaximum);
+    retirementYear.value = state.retirementYear;
+}
+
+function showSelectedCiv() {
+    const civ = state.civs[civList.selectedIndex];
+    if (!civ) {
+        player.checked = false;
+        player.disabled = true;
+        gold.value = '';
+        gold.disabled = true;
+        return;
+    }
+    player.checked = civ.isPlayer;
+    // The player's own civilisation cannot be unchecked, only replaced by another.
+    player.disabled = civ.isPlayer;
+    gold.disabled = false;
+    gold.value = civ.gold;
+}
+
+// A refused entry: the message, and the box selected to be typed over, as on the desktop.
+function refuse(box, refusal) {
+    say(refusal);
+    box.focus();
+    box.select?.();
+}
+
+function changed() {
+    state = session.state();
+    updateActions();
+}
+
+// --- Opening and saving ---------------------------------------------------------------
+
+async function openFile(file, handle = null) {
+    if (busy || session === null)
+        return;
+    setBusy(true, `Opening ${file.name}…`);
+    say('');
+    try {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        // Let the busy state reach the screen before the core takes the thread.
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        const result = session.open(bytes);
+        if (!result.ok) {
+            opened = null;
+            state = null;
+            clearForm();
+            say(result.message);
+            return;
+        }
+        opened = {name: file.name, handle};
+        form.setAttribute('aria-disabled', 'false');
+        $('#file-name').textContent = file.name;
+        civList.selectedIndex = 0;
+        showState();
+        const notes = [...result.messages];
+        if (state.readOnly)
+            notes.push(state.readOnlyReason);
+        say(notes.join(' '));
+        civList.focus();
+    } catch (error) {
+        say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
+    } finally {
+        setBusy(false, opened ? `${opened.name} is open.` : '');
+        // Scripts and tests wait for this count to learn that the page is done with a file.
+        await saying;
+        document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
+    }
+}
+
+function clearForm() {
+    form.setAttribute('aria-disabled', 'true');
+    $('#file-name').textContent = '';
+    for (const box of form.querySelectorAll('input[type="text"]'))
+        box.value = '';
+    for (const box of form.querySelectorAll('input[type="checkbox"]'))
+        box.checked = false;
+    civList.replaceChildren();
+    for (const reason of form.querySelectorAll('.reason'))
+        showReason(reason, '');
+    updateActions();
+}
+
+async function ask(question) {
+    const dialog = $('#question');
+    $('#question-text').textContent = question;
+    return new Promise((resolve) => {
+        const answer = (yes) => () => {
+            dialog.close();
+            resolve(yes);
+        };
+        $('#question-yes').onclick = answer(true);
+        $('#question-no').onclick = answer(false);
+        dialog.oncancel = answer(false);
+        dialog.showModal();
+        $('#question-no').focus();
+    });
+}
+
+async function save(copy) {
+    if (busy || !state || state.readOnly)
+        return;
+    // An entry still being typed is taken first, as leaving the box would.
+    if (document.activeElement === retirementTurn && !takeRetirementTurn())
+        return;
+    if (state.lossQuestion && !(await ask(state.lossQuestion)))
+        return;
+    setBusy(true, `Saving ${opened.name}…`);
+    try {
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        const result = session.save();
+        if (!result.ok) {
+            say(result.message);
+            return;
+        }
+        if (!copy && opened.handle?.createWritable) {
+            const writable = await opened.handle.createWritable();
+            await writable.write(result.bytes);
+            await writable.close();
+        } else {
+            download(result.bytes, opened.name);
+        }
+        showState();
+        say('');
+    } catch (error) {
+        if (error?.name !== 'AbortError')
+            say(`Marrow could not save ${opened.name}: ${error.message ?? error}`);
+    } finally {
+        setBusy(false, `${opened.name} is open.`);
+        await saying;
+        document.body.dataset.saved = String(Number(document.body.dataset.saved ?? 0) + 1);
+    }
+}
+
+function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+async function chooseFile() {
+    if (!window.showOpenFilePicker) {
+        openInput.click();
+        return;
+    }
+    let handle;
+    try {
+        [handle] = await window.showOpenFilePicker({
+            types: [{description: 'Saves', accept: {'application/octet-stream': ['.sav', '.SAV']}}],
+        });
+    } catch (error) {
+        if (error?.name !== 'AbortError')
+            openInput.click();
+        return;
+    }
+    await openFile(await handle.getFile(), handle);
+}
+
+// --- The form's controls ----------------------------------------------------------------
+
+civList.addEventListener('change', showSelectedCiv);
+
+player.addEventListener('click', (event) => {
+    if (isUnavailable(player)) {
+        event.preventDefault();
+        return;
+    }
+    const refusal = session.choosePlayer(civList.selectedIndex);
+    if (refusal) {
+        event.preventDefault();
+        say(refusal);
+        return;
+    }
+    changed();
+    showSelectedCiv();
+});
+
+gold.addEventListener('keydown', (event) => {
+    // Digits only from the keyboard; editing keys and shortcuts stay free.
+    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
+        event.preventDefault();
+});
+gold.addEventListener('input', () => {
+    if (isUnavailable(gold))
+        return;
+    const refusal = session.setGold(civList.selectedIndex, gold.value);
+    if (refusal) {
+        refuse(gold, refusal);
+        return;
+    }
+    say('');
+    changed();
+});
+
+function stepRetirement(step) {
+    if (isUnavailable(retirementTurn))
+        return;
+    // The spin starts from the number the box shows, as the desktop's does.
+    const refusal = session.stepRetirementTurn(retirementTurn.value, step);
+    if (refusal) {
+        refuse(retirementTurn, refusal);
+        return;
+    }
+    changed();
+    showRetirement();
+    retirementTurn.select();
+}
+
+// A typed turn is taken on Enter or when the box is left; false when it was refused.
+function takeRetirementTurn() {
+    if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
+        return true;
+    const refusal = session.setRetirementTurn(retirementTurn.value);
+    if (refusal) {
+        refuse(retirementTurn, refusal);
+        return false;
+    }
+    changed();
+    showRetirement();
+    return true;
+}
+
+retirementTurn.addEventListener('keydown', (event) => {
+    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+        event.preventDefault();
+        stepRetirement(event.key === 'ArrowUp' ? 1 : -1);
+    } else if (event.key === 'Enter') {
+        event.preventDefault();
+        takeRetirementTurn();
+    }
+});
+retirementTurn.addEventListener('change', takeRetirementTurn);
+retirementSpin.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button) {
+        stepRetirement(Number(button.dataset.step));
+        retirementTurn.focus();
+    }
+});
+
+for (const box of victoryBoxes) {
+    box.addEventListener('click', (event) => {
+        if (isUnavailable(box)) {
+            event.preventDefault();
+            return;
+        }
+        session.setVictory(box.dataset.victory, box.checked);
+        changed();
+    });
+}
+
+multi.addEventListener('click', (event) => {
+    if (isUnavailable(multi)) {
+        event.preventDefault();
+        return;
+    }
+    const refusal = session.setMulti(multi.checked);
+    if (refusal) {
+        event.preventDefault();
+        say(refusal);
+        return;
+    }
+    changed();
+});
+
+changeSeed.addEventListener('click', () => {
+    if (isUnavailable(changeSeed))
+        return;
+    // Milliseconds, kept to 32 bits, as the desktop takes them.
+    session.changeSeed(Date.now() >>> 0);
+    changed();
+});
+
+form.addEventListener('submit', (event) => event.preventDefault());
+
+// --- Opening, dropping, shortcuts -----------------------------------------------------
+
+openInput.addEventListener('change', () => {
+    const [file] = openInput.files;
+    openInput.value = '';
+    if (file)
+        openFile(file);
+});
+openButton.addEventListener('click', chooseFile);
+saveButton.addEventListener('click', () => save(false));
+saveCopyButton.addEventListener('click', () => save(true));
+
+document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const item = [...event.dataTransfer.items].find((entry) => entry.kind === 'file');
+    if (!item)
+        return;
+    // Ask for the handle before anything is awaited: the drop's data goes away after.
+    const handlePromise = item.getAsFileSystemHandle?.();
+    const file = item.getAsFile();
+    const handle = await handlePromise?.catch(() => null);
+    openFile(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
+});
+
+document.addEventListener('keydown', (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey)
+        return;
+    const key = event.key.toLowerCase();
+    if (key === 'o') {
+        event.preventDefault();
+        if (!openButton.disabled)
+            chooseFile();
+    } else if (key === 's') {
+        event.preventDefault();
+        if (!saveButton.disabled)
+            save(event.shiftKey);
+    }
+});
+
+window.addEventListener('beforeunload', (event) => {
+    if (state?.modified)
+        event.preventDefault();
+});
+
+// --- Start ------------------------------------------------------------------------------
+
+createMarrow({wasmBinary})
+    .then((module) => {
+        session = new module.Session();
+        document.body.dataset.ready = 'true';
+        setBusy(false, 'Ready.');
+    })
+    .catch((error) => {
+        setBusy(false, '');
+        say(`Marrow could not start in this browser: ${error.message ?? error}`);
+    });
