@@ -17,7 +17,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -31,9 +30,8 @@ namespace {
 using emscripten::val;
 
 // The file is handed to the core through the module's in-memory file system, so that
-// the page opens and saves through the very calls the desktop makes.
+// the page opens it through the very call the desktop makes.
 const std::filesystem::path kOpenedPath = "/opened.sav";
-const std::filesystem::path kSavedPath = "/saved.sav";
 
 val bytesToJs(const std::vector<std::uint8_t>& bytes)
 {
@@ -54,12 +52,6 @@ bool writeWhole(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-std::vector<std::uint8_t> readWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -241,15 +233,13 @@ public:
         } else {
             try {
                 commit();
-                saveDocument(doc_, kSavedPath);
-                result.set("bytes", bytesToJs(readWhole(kSavedPath)));
+                result.set("bytes", bytesToJs(composeSaveFile(doc_)));
                 doc_.SetModifiedFlag(false);
             } catch (const std::bad_alloc&) {
                 message = "Not enough memory to save this file.";
             } catch (const std::exception& error) {
                 message = error.what();
             }
-            std::filesystem::remove(kSavedPath);
         }
         result.set("ok", message.empty());
         result.set("message", message);

@@ -15,6 +15,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -101,6 +102,14 @@ class Page:
         except Exception:
             return None
 
+    def expect_message(self, text, timeout=5):
+        """Waits for the alert to say text (it is written a frame after the change)."""
+        try:
+            WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda _: self.message() == text)
+        except TimeoutException:
+            pass
+        return self.message()
+
     def status(self):
         return self.driver.execute_script("return document.getElementById('status').textContent")
 
@@ -119,20 +128,6 @@ class Page:
         return self.driver.execute_script(
             "return [...document.querySelector('[data-id=\"1009\"]').options].map((o) => o.text)")
 
-    def download(self, data_id="save-copy"):
-        """Clicks a save button and returns the bytes of the file it downloads."""
-        before = set(self.downloads.iterdir())
-        self.control(data_id).click()
-
-        def finished(_):
-            new = [p for p in self.downloads.iterdir() if p not in before and not p.name.endswith(".crdownload")]
-            return new[0] if new else None
-
-        path = self.wait(finished, "the download")
-        data = path.read_bytes()
-        path.unlink()
-        return path.name, data
-
     def network_requests(self):
         """URLs the browser asked for since the last call, from its performance log."""
         urls = []
@@ -144,3 +139,42 @@ class Page:
 
     def screenshot(self, path):
         self.driver.save_screenshot(str(path))
+
+    def save_with_keyboard(self):
+        """Saves through Ctrl+S (a download where the file has no handle) and returns the
+        downloaded file's name and bytes."""
+        return self._download(lambda: self.driver.switch_to.active_element.send_keys(Keys.CONTROL, "s"))
+
+    def download(self, data_id="save-copy"):
+        """Clicks a save button and returns the name and bytes of the file it downloads."""
+        return self._download(lambda: self.control(data_id).click())
+
+    def _download(self, action):
+        before = set(self.downloads.iterdir())
+        count = self.driver.execute_script("return document.body.dataset.saved ?? '0'")
+        action()
+        self.wait(lambda d: d.execute_script("return document.body.dataset.saved ?? '0'") != count, "the save")
+
+        sizes = {}
+
+        def finished(_):
+            # Done when no partial download is left and the new file has stopped growing.
+            entries = [p for p in self.downloads.iterdir() if p not in before]
+            if not entries or any(p.name.endswith(".crdownload") for p in entries):
+                return None
+            path = entries[0]
+            size = path.stat().st_size
+            if size == 0 or sizes.get(path) != size:
+                sizes[path] = size
+                return None
+            return path
+
+        path = self.wait(finished, "the download")
+        data = path.read_bytes()
+        path.unlink()
+        return path.name, data
+
+    def set_offline(self, offline):
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})

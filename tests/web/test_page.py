@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
+from selenium.webdriver.common.keys import Keys
+
 from pagedriver import ROOT, Page, SiteServer
 
 CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
@@ -44,6 +46,39 @@ def scratch_file(name, data):
     path = pathlib.Path(scratch.name) / name
     path.write_bytes(data)
     return path
+
+
+VICTORY_KEYS = {1013: "domination", 1014: "diplomatic", 1015: "cultural", 1016: "spaceRace", 1017: "conquest"}
+
+
+def cli_edit(source, args):
+    out = pathlib.Path(scratch.name) / "cli-out.sav"
+    subprocess.run([str(CLI), "edit", str(source), "-o", str(out), *args], check=True, capture_output=True)
+    data = out.read_bytes()
+    out.unlink()
+    return data
+
+
+def listed_civs(info):
+    """The civilisations the form lists: every live one after the first."""
+    return [civ for civ in info["civs"] if civ["live"]][1:]
+
+
+def edit_from_keyboard(list_position, gold, retirement_steps, victory_id):
+    """Edits the open save from the keyboard as a user would; returns the same edits as
+    marrow-cli arguments."""
+    civs = page.control(1009)
+    civs.send_keys(Keys.HOME + Keys.ARROW_DOWN * list_position)
+    box = page.control(1012)
+    box.send_keys(Keys.CONTROL, "a")
+    box.send_keys(str(gold))
+    turn = page.control(1006)
+    turn.send_keys((Keys.ARROW_UP if retirement_steps > 0 else Keys.ARROW_DOWN) * abs(retirement_steps))
+    victory = page.control(victory_id)
+    was_on = victory.is_selected()
+    victory.send_keys(Keys.SPACE)
+    return [f"--retirement-turn={page.value(1006)}",
+            f"--victory={VICTORY_KEYS[victory_id]}={'off' if was_on else 'on'}"], gold
 
 
 def real_saves():
@@ -92,6 +127,91 @@ class OpeningTest(unittest.TestCase):
         self.assertEqual(page.message(), "")
         self.assertEqual(page.value(1004), str(cli_info(DEMO)["turn"]))
         self.assertIsNone(page.control("save").get_attribute("disabled"))
+
+
+
+class EditingTest(unittest.TestCase):
+    def test_demo_save_edited_from_the_keyboard_saves_what_the_cli_writes(self):
+        info = cli_info(DEMO)
+        page.open(DEMO)
+        cases = [
+            # list position, gold, retirement steps, victory box
+            (0, 4321, 3, 1017),
+            (4, 99999999, -2, 1013),
+        ]
+        for position, gold, steps, victory_id in cases:
+            with self.subTest(position=position, gold=gold, steps=steps):
+                page.open(DEMO)
+                args, gold = edit_from_keyboard(position, gold, steps, victory_id)
+                slot = listed_civs(info)[position]["slot"]
+                name, data = page.save_with_keyboard()
+                self.assertEqual(name, DEMO.name)
+                self.assertEqual(data, cli_edit(DEMO, args + [f"--gold={slot}={gold}"]))
+                self.assertNotIn("*", page.driver.title)
+
+    def test_early_save_refusals_and_the_spin_wrapping(self):
+        page.open(DEMO)
+        box = page.control(1012)
+        before = box.get_attribute("value")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(Keys.BACKSPACE)
+        self.assertEqual(page.expect_message("Please enter an integer."), "Please enter an integer.")
+        box.send_keys("123456789")
+        self.assertEqual(page.expect_message("Please enter an integer between 0 and 99999999."),
+                         "Please enter an integer between 0 and 99999999.")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys(before)
+        self.assertEqual(page.message(), "")
+
+        turn = page.control(1006)
+        turn.send_keys(Keys.CONTROL, "a")
+        turn.send_keys("2500" + Keys.ENTER)
+        turn.send_keys(Keys.ARROW_UP)
+        self.assertEqual(page.value(1006), "0")
+        turn.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(page.value(1006), "2500")
+        turn.send_keys(Keys.CONTROL, "a")
+        turn.send_keys("2501" + Keys.ENTER)
+        self.assertEqual(page.expect_message("Please enter an integer between 0 and 2500."),
+                         "Please enter an integer between 0 and 2500.")
+
+
+class RealSaveTest(unittest.TestCase):
+    def test_each_real_later_save_shows_what_the_cli_gives_and_saves_its_edit(self):
+        saves = real_saves()
+        if not saves:
+            self.skipTest(f"no real saves in {REALDATA}")
+        for path in saves:
+            with self.subTest(path.name):
+                info = cli_info(path)
+                page.open(path)
+                self.assertTrue(page.is_open())
+                self.assertEqual(page.message(), "")
+                self.assertEqual(page.value(1004), str(info["turn"]))
+                self.assertEqual(page.value(1003), str(info["year"]))
+                self.assertEqual(page.value(1006), str(info["retirement"]["turn"]))
+                self.assertEqual(page.value(1008), str(info["retirement"]["year"]))
+                for data_id, key in VICTORY_KEYS.items():
+                    self.assertEqual(page.control(data_id).is_selected(), info["victory"][key], key)
+                civs = listed_civs(info)
+                names = page.civ_names()
+                self.assertEqual(len(names), len(civs))
+                for position, civ in enumerate(civs):
+                    if civ["name"] is not None:
+                        self.assertEqual(names[position], civ["name"])
+                    page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN * position)
+                    self.assertEqual(page.value(1012), str(civ["gold"]), civ)
+                # What this generation does not support stays focusable and says why.
+                for data_id, reason in ((1010, "unsupported-player"), (1022, "unsupported-multi")):
+                    control = page.control(data_id)
+                    self.assertEqual(control.get_attribute("aria-disabled"), "true")
+                    self.assertEqual(control.get_attribute("aria-describedby"), reason)
+                    self.assertTrue(page.driver.find_element("id", reason).text)
+
+                position = len(civs) - 1
+                args, gold = edit_from_keyboard(position, 777, -1, 1016)
+                name, data = page.download("save-copy")
+                self.assertEqual(data, cli_edit(path, args + [f"--gold={civs[position]['slot']}={gold}"]))
 
 
 if __name__ == "__main__":
