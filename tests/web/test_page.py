@@ -13,7 +13,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from pagedriver import ROOT, Page, SiteServer
+from pagedriver import ROOT, SITE, Page, SiteServer
 
 CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
 REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA", ROOT.parent.parent / "shared" / "realdata"))
@@ -174,6 +174,104 @@ class EditingTest(unittest.TestCase):
         turn.send_keys("2501" + Keys.ENTER)
         self.assertEqual(page.expect_message("Please enter an integer between 0 and 2500."),
                          "Please enter an integer between 0 and 2500.")
+
+    def test_player_choice_and_multi_save_what_the_cli_writes(self):
+        info = cli_info(DEMO)
+        page.open(DEMO)
+        position = 2
+        page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN * position)
+        player = page.control(1010)
+        self.assertFalse(player.is_selected())
+        player.send_keys(Keys.SPACE)
+        self.assertTrue(player.is_selected())
+        # The player's own civilisation cannot be unchecked, only replaced by another.
+        self.assertFalse(player.is_enabled())
+        page.control(1022).send_keys(Keys.SPACE)
+        _, data = page.download("save-copy")
+        slot = listed_civs(info)[position]["slot"]
+        multi = "off" if info["multi"] else "on"
+        self.assertEqual(data, cli_edit(DEMO, [f"--player={slot}", f"--multi={multi}"]))
+
+    def test_bytes_the_reader_did_not_take_are_asked_about_before_saving(self):
+        junk = scratch_file("junk.sav", DEMO.read_bytes() + b"JUNKJUNKJUNK")
+        page.open(junk)
+        self.assertTrue(page.is_open())
+        dialog = page.driver.find_element("id", "question")
+        for answer, saves in (("question-no", False), ("question-yes", True)):
+            with self.subTest(answer):
+                count = page.driver.execute_script("return document.body.dataset.saved ?? '0'")
+                if saves:
+                    page.control("save-copy").click()
+                    page.wait(lambda _: dialog.is_displayed(), "the question")
+                    self.assertIn("12 bytes that Marrow does not understand", dialog.text)
+                    name, data = page._download(lambda: page.driver.find_element("id", answer).send_keys(Keys.ENTER))
+                    self.assertEqual(data, cli_edit(junk, []))
+                else:
+                    page.control("save-copy").click()
+                    page.wait(lambda _: dialog.is_displayed(), "the question")
+                    page.driver.find_element("id", answer).send_keys(Keys.ENTER)
+                    page.wait(lambda _: not dialog.is_displayed(), "the question to close")
+                    self.assertEqual(page.driver.execute_script("return document.body.dataset.saved ?? '0'"), count)
+                    self.assertEqual(list(page.downloads.iterdir()), [])
+
+    def test_compressed_save_comes_back_compressed(self):
+        compressed = scratch_file("compressed.sav", cli_edit(DEMO, ["--compress", "--gold=1=5"]))
+        page.open(compressed)
+        if not page.is_open():
+            self.assertIn("cannot open compressed saves", page.message())
+            self.skipTest("this build of the page has no codec for compressed saves")
+        self.assertEqual(page.message(), "")
+        box = page.control(1012)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("6")
+        _, data = page.download("save-copy")
+        self.assertEqual(data[:2], compressed.read_bytes()[:2])
+        back = scratch_file("back.sav", data)
+        self.assertTrue(cli_info(back)["compressed"])
+        slot = listed_civs(cli_info(DEMO))[0]["slot"]
+        self.assertEqual(cli_edit(back, ["--no-compress"]), cli_edit(compressed, ["--no-compress", f"--gold={slot}=6"]))
+
+
+class PrivacyTest(unittest.TestCase):
+    def test_nothing_is_requested_after_loading_and_the_page_works_offline(self):
+        page.network_requests()  # what loading the page asked for
+        served = len(server.requests)
+        page.set_offline(True)
+        try:
+            info = cli_info(DEMO)
+            page.open(DEMO)
+            self.assertEqual(page.value(1004), str(info["turn"]))
+            box = page.control(1012)
+            box.send_keys(Keys.CONTROL, "a")
+            box.send_keys("31337")
+            _, data = page.download("save-copy")
+            slot = listed_civs(info)[0]["slot"]
+            self.assertEqual(data, cli_edit(DEMO, [f"--gold={slot}=31337"]))
+        finally:
+            page.set_offline(False)
+        # Opening, editing and saving asked nothing of the server nor of anywhere else;
+        # the download is a blob the page made itself.
+        self.assertEqual(server.requests[served:], [])
+        self.assertEqual([url for url in page.network_requests() if not url.startswith("blob:")], [])
+
+    def test_the_policy_forbids_connections_and_string_evaluation(self):
+        policy = page.driver.execute_script(
+            "return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+        directives = dict((part.split()[0], part.split()[1:]) for part in policy.split(";") if part.strip())
+        self.assertEqual(directives["connect-src"], ["'none'"])
+        self.assertEqual(directives["script-src"], ["'self'", "'wasm-unsafe-eval'"])
+        self.assertEqual(directives["worker-src"], ["'self'"])
+        # What the policy does, not only what it says: a fetch is refused. (Scripts run by
+        # the driver are exempt from the policy's eval rule, so that is checked in the
+        # scripts themselves: the page runs under the policy, and none evaluates strings.)
+        refused = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('/index.html').then(() => done('fetch ran'), () => done('fetch refused'));""")
+        self.assertEqual(refused, "fetch refused")
+        for script in SITE.glob("*.js"):
+            text = script.read_text(errors="replace")
+            for evaluation in ("new Function", "eval("):
+                self.assertNotIn(evaluation, text, script.name)
 
 
 class RealSaveTest(unittest.TestCase):
