@@ -5,7 +5,6 @@
 #include "document/CMarrowDoc.h"
 #include "document/CivRows.h"
 #include "document/SaveDocument.h"
-#include "savefile/DclCodec.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 
@@ -73,27 +72,20 @@ public:
         bool ok = false;
         std::string message;
         rows_.clear();
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        if (!codecAvailable() && isDclStream({data, bytes.size()})) {
-            doc_.DeleteContents();
-            message = "This page cannot open compressed saves yet. Save the game uncompressed "
-                      "(an autosave is), or use Marrow on the desktop.";
-        } else {
-            try {
-                if (!writeWhole(kOpenedPath, bytes))
-                    throw std::bad_alloc();
-                ok = doc_.OpenFile(kOpenedPath, sink);
-            } catch (const std::bad_alloc&) {
-                message = "Not enough memory to open this file.";
-            } catch (const FileError& error) {
-                message = describe(error.cause());
-            }
-            std::filesystem::remove(kOpenedPath);
-            if (ok)
-                (void)doc_.FillCivRows(rows_);
-            else if (message.empty())
-                message = CMarrowDoc::kInvalidSaveMessage;
+        try {
+            if (!writeWhole(kOpenedPath, bytes))
+                throw std::bad_alloc();
+            ok = doc_.OpenFile(kOpenedPath, sink);
+        } catch (const std::bad_alloc&) {
+            message = "Not enough memory to open this file.";
+        } catch (const FileError& error) {
+            message = describe(error.cause());
         }
+        std::filesystem::remove(kOpenedPath);
+        if (ok)
+            (void)doc_.FillCivRows(rows_);
+        else if (message.empty())
+            message = CMarrowDoc::kInvalidSaveMessage;
         open_ = ok;
         formVictoryFlags_ = ok ? doc_.GetVictoryFlags() : 0;
         result.set("ok", ok);
@@ -247,8 +239,6 @@ public:
     }
 
 private:
-    static bool codecAvailable() { return false; }
-
     struct VictoryBit {
         const char* key;
         std::uint32_t mask;
