@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -46,13 +45,6 @@ val stringList(const std::vector<std::string>& items)
     return list;
 }
 
-bool writeWhole(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 } // namespace
 
 class Session {
@@ -63,25 +55,26 @@ public:
         doc_.SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
     }
 
-    // Opens a file's bytes. The result: {ok, message, messages}; message is what the page
+    // Opens a file's bytes (a Uint8Array). The result: {ok, message, messages}; message is what the page
     // shows when the file is refused, messages the load reports in order.
-    val open(const std::string& bytes)
+    val open(const val& bytes)
     {
         val result = val::object();
         CollectingSink sink;
         bool ok = false;
         std::string message;
         rows_.clear();
+        // One copy into the file system's memory, where the core's read takes it from.
+        const val files = val::module_property("FS");
+        files.call<void>("writeFile", kOpenedPath.string(), bytes);
         try {
-            if (!writeWhole(kOpenedPath, bytes))
-                throw std::bad_alloc();
             ok = doc_.OpenFile(kOpenedPath, sink);
         } catch (const std::bad_alloc&) {
             message = "Not enough memory to open this file.";
         } catch (const FileError& error) {
             message = describe(error.cause());
         }
-        std::filesystem::remove(kOpenedPath);
+        files.call<void>("unlink", kOpenedPath.string());
         if (ok)
             (void)doc_.FillCivRows(rows_);
         else if (message.empty())

@@ -167,6 +167,7 @@ function changed() {
 async function openFile(file, handle = null) {
     if (busy || session === null)
         return;
+    const started = performance.now();
     setBusy(true, `Opening ${file.name}…`);
     say('');
     try {
@@ -187,10 +188,12 @@ async function openFile(file, handle = null) {
         civList.selectedIndex = 0;
         showState();
         const notes = [...result.messages];
-        if (state.readOnly)
+        if (state.readOnly && !notes.includes(state.readOnlyReason))
             notes.push(state.readOnlyReason);
         say(notes.join(' '));
         civList.focus();
+        // How long the form took to show, for the benchmark.
+        document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
     } finally {
@@ -466,6 +469,7 @@ window.addEventListener('beforeunload', (event) => {
 createMarrow({wasmBinary})
     .then((module) => {
         session = new module.Session();
+        document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
         document.body.dataset.ready = 'true';
         setBusy(false, 'Ready.');
     })
