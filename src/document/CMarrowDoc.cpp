@@ -220,9 +220,12 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         image = keptBytes_;
     }
     const KeptImage kept{image, keeper_};
-    // The header test sees zeros beyond a file shorter than the header.
+    // A file too short to say its format version is no save of either generation.
     std::array<std::uint8_t, 10> header{};
-    std::copy_n(image.begin(), std::min(image.size(), header.size()), header.begin());
+    static_assert(header.size() == later::kFormatVersionEnd);
+    if (image.size() < header.size())
+        return false;
+    std::copy_n(image.begin(), header.size(), header.begin());
     if (std::memcmp(header.data(), "CIV3", 5) != 0)
         return false;
 

@@ -215,12 +215,17 @@ void SaveWalk::replays()
 
 void SaveWalk::run()
 {
-    layout_.subVersion = word(kSubVersionOffset);
+    // Read through the cursor: a file may end anywhere in the header.
+    cursor_.skip(kSubVersionOffset, 1, "the header");
+    layout_.subVersion = cursor_.u32("the header");
     layout_.headerSize = headerSizeFor(layout_.subVersion);
-    cursor_.skip(layout_.headerSize, 1, "the header");
+    cursor_.skip(layout_.headerSize - kShortHeaderSize, 1, "the header");
     const std::size_t bicAt = cursor_.offset();
+    if (cursor_.remaining() < 8)
+        cursor_.stop("the file ends inside the header");
     if (cursor_.u32("the BIC tag") != makeTag("BIC ") || cursor_.u32("the BIC length") != kBicBlockSize)
-        WalkCursor::stopAt(bicAt, "expected a \"BIC \" section of 524 bytes");
+        WalkCursor::stopAt(bicAt, "a save of the later generation whose header Marrow cannot follow (sub-version "
+                                      + std::to_string(layout_.subVersion) + ")");
     const std::size_t bicBlock = cursor_.offset();
     cursor_.skip(kBicBlockSize, 1, "the \"BIC \" section");
     ++layout_.sections["BIC "];
@@ -294,12 +299,8 @@ void SaveWalk::run()
 
 bool isLaterGeneration(std::span<const std::uint8_t> image) noexcept
 {
-    if (image.size() < kFullHeaderSize + 8 || std::memcmp(image.data(), "CIV3", 5) != 0)
-        return false;
-    if (le::load32(image.data() + 6) != kFormatVersion)
-        return false;
-    const std::size_t bic = headerSizeFor(le::load32(image.data() + kSubVersionOffset));
-    return le::load32(image.data() + bic) == makeTag("BIC ") && le::load32(image.data() + bic + 4) == kBicBlockSize;
+    return image.size() >= kFormatVersionEnd && std::memcmp(image.data(), "CIV3", 5) == 0
+        && le::load32(image.data() + 6) == kFormatVersion;
 }
 
 Layout walkSave(std::span<const std::uint8_t> image)

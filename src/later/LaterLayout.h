@@ -72,8 +72,13 @@ struct Layout {
     std::string stopReason;     // where and why it did not
 };
 
-// A later-generation header: "CIV3", a zero byte, the 32-bit format version 24 at byte 6,
-// and "BIC " with its 524-byte block where the sub-version puts it.
+// Bytes a file needs to say its format version: "CIV3", a zero byte, one more byte and
+// the 32-bit version word at byte 6.
+inline constexpr std::size_t kFormatVersionEnd = 10;
+
+// A later-generation file: "CIV3", a zero byte and the 32-bit format version 24 at byte 6.
+// Whatever follows, such a file is never the early generation's: when the rest of its
+// header cannot be followed, the walk says so and the save is read-only.
 [[nodiscard]] bool isLaterGeneration(std::span<const std::uint8_t> image) noexcept;
 
 [[nodiscard]] Layout walkSave(std::span<const std::uint8_t> image);

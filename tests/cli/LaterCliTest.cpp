@@ -133,4 +133,32 @@ TEST_F(LaterCliTest, ASaveItCannotWalkIsReadOnly)
     EXPECT_EQ(readFile(in.toStdString()), cut);
 }
 
+TEST_F(LaterCliTest, AFileOfTheLaterFormatVersionIsNeverWrittenAsAnEarlySave)
+{
+    const ByteVector save = buildLaterSave({});
+    ByteVector subVersion6 = save;
+    subVersion6[10] = 6;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        int exitCode;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"sub-version 6", subVersion6, 1, "sub-version 6"},
+        {"cut to 20 bytes", ByteVector(save.begin(), save.begin() + 20), 1, "read-only"},
+        {"cut to 7 bytes", ByteVector(save.begin(), save.begin() + 7), 1, "ERROR: Invalid .SAV File"},
+        {"CIV3 alone", ByteVector(save.begin(), save.begin() + 4), 1, "ERROR: Invalid .SAV File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = file("in.sav", c.bytes);
+        const CliRun result = runCli({"edit", in, "-o", path("out.sav"), "--gold", "1=500"});
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.sav")));
+        EXPECT_EQ(readFile(in.toStdString()), c.bytes);
+    }
+}
+
 } // namespace

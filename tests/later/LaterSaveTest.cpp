@@ -308,21 +308,80 @@ TEST(LaterGenerationTest, ACompressedSaveIsWrittenBackCompressedWithItsEdit)
     fs::remove(path);
 }
 
-TEST(LaterGenerationTest, RecognisedByItsHeaderOnly)
+TEST(LaterGenerationTest, RecognisedByItsFormatVersionOnly)
 {
     ByteVector later = test::buildLaterSave({});
     EXPECT_TRUE(later::isLaterGeneration(later));
     ByteVector otherVersion = later;
     otherVersion[6] = 23;
     EXPECT_FALSE(later::isLaterGeneration(otherVersion));
-    ByteVector noBic = later;
-    noBic[34] = 0;  // the 524 of "BIC "
-    EXPECT_FALSE(later::isLaterGeneration(noBic));
     // An early save keeps being scanned as before.
     CollectingSink sink;
     const auto early = test::loadSave(test::buildSave(test::standardSave()), sink);
     EXPECT_EQ(early->GetGeneration(), Generation::Early);
     EXPECT_FALSE(early->IsReadOnly());
+}
+
+// A real save where the shared folder has one, else a composed one: the header is the same.
+ByteVector laterSaveForHeaderTests()
+{
+    const std::filesystem::path real = std::filesystem::path(MARROW_REALDATA_DIR) / "later-gen-turn120-colony.sav";
+    if (std::filesystem::exists(real))
+        return test::readFile(real.string());
+    return test::buildLaterSave({});
+}
+
+// A file of format version 24 whose header Marrow cannot follow is never handed to the
+// early reader (which would write it back as an early save without most of the game):
+// it opens read-only, or is refused when it ends before saying its format version.
+TEST(LaterGenerationTest, AHeaderMarrowCannotFollowIsNeverWritten)
+{
+    const ByteVector original = laterSaveForHeaderTests();
+    const auto put = [](ByteVector& b, std::size_t offset, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    struct Case {
+        std::string name;
+        ByteVector bytes;
+        const char* reason;  // nullptr: refused as no save
+    };
+    std::vector<Case> cases;
+    const auto variant = [&](std::string name, const char* reason, const std::function<void(ByteVector&)>& change) {
+        ByteVector bytes = original;
+        change(bytes);
+        cases.push_back({std::move(name), std::move(bytes), reason});
+    };
+    variant("sub-version 6", "header Marrow cannot follow (sub-version 6)", [&](ByteVector& b) { put(b, 10, 6); });
+    variant("sub-version 0", "header Marrow cannot follow (sub-version 0)", [&](ByteVector& b) { put(b, 10, 0); });
+    variant("BIC length 523", "header Marrow cannot follow (sub-version 10)", [&](ByteVector& b) { put(b, 34, 523); });
+    variant("altered BIC tag", "header Marrow cannot follow (sub-version 10)", [](ByteVector& b) { b[30] = 'X'; });
+    // The 14-byte header of the sub-versions below 7, with a sub-version that needs 30.
+    variant("14-byte header", "header Marrow cannot follow (sub-version 10)",
+            [](ByteVector& b) { b.erase(b.begin() + 14, b.begin() + 30); });
+    for (std::size_t length = 0; length <= 64; ++length) {
+        const char* reason = length < 10 ? nullptr : length < 38 ? "the header" : "the \"BIC \" section";
+        cases.push_back({"cut to " + std::to_string(length), ByteVector(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length)), reason});
+    }
+    cases.push_back({"4 bytes CIV3", ByteVector{'C', 'I', 'V', '3'}, nullptr});
+
+    const std::filesystem::path target = std::filesystem::temp_directory_path() / "marrow-later-header.sav";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectingSink sink;
+        bool accepted = false;
+        const auto doc = test::loadSave(c.bytes, sink, &accepted);
+        if (c.reason == nullptr) {
+            EXPECT_FALSE(accepted);
+            continue;
+        }
+        ASSERT_TRUE(accepted);
+        ASSERT_EQ(doc->GetGeneration(), Generation::Later);
+        ASSERT_TRUE(doc->IsReadOnly());
+        EXPECT_NE(doc->ReadOnlyReason().find(c.reason), std::string::npos) << doc->ReadOnlyReason();
+        EXPECT_THROW(saveDocument(*doc, target), std::logic_error);
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST(LaterRulesTest, NamesComeFromTheGamesRulesFileWhenTheSaveHasNone)

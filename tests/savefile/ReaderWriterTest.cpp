@@ -11,15 +11,18 @@ namespace {
 
 using namespace test;
 
-TEST(ReaderTest, RefusesAnythingButCiv3AndAZeroByte)
+TEST(ReaderTest, RefusesAnythingButCiv3AndAZeroByteInATenByteHeader)
 {
     const std::vector<std::pair<ByteVector, bool>> cases = {
         {{}, false},
         {{'C', 'I', 'V'}, false},
-        {{'C', 'I', 'V', '3', 'x'}, false},
-        {{'c', 'I', 'V', '3', 0}, false},
-        {{'C', 'I', 'V', '3'}, true},  // zeros beyond the file count as the terminator
-        {{'C', 'I', 'V', '3', 0, 1, 2}, true},
+        {{'C', 'I', 'V', '3', 'x', 0, 16, 0, 0, 0}, false},
+        {{'c', 'I', 'V', '3', 0, 0, 16, 0, 0, 0}, false},
+        // Too short to say its format version: no save, whatever it starts with.
+        {{'C', 'I', 'V', '3'}, false},
+        {{'C', 'I', 'V', '3', 0, 1, 2}, false},
+        {{'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0}, false},
+        {{'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0, 0}, true},
     };
     for (const auto& [bytes, accepted] : cases) {
         CollectingSink sink;
@@ -28,8 +31,8 @@ TEST(ReaderTest, RefusesAnythingButCiv3AndAZeroByte)
         EXPECT_EQ(ok, accepted) << bytes.size();
     }
     CollectingSink sink;
-    const auto doc = loadSave({'C', 'I', 'V', '3'}, sink);
-    const std::array<std::uint8_t, 10> header = {'C', 'I', 'V', '3', 0, 0, 0, 0, 0, 0};
+    const auto doc = loadSave({'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0, 0}, sink);
+    const std::array<std::uint8_t, 10> header = {'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0, 0};
     EXPECT_EQ(doc->FileHeader, header);
     EXPECT_EQ(doc->LeadCount(), 0);
 }
