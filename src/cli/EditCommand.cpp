@@ -1,7 +1,9 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "document/FormModel.h"
 #include "document/SaveDocument.h"
+#include "savefile/GameLimits.h"
 
 #include <QCommandLineParser>
 
@@ -13,13 +15,15 @@ namespace marrow::cli {
 
 namespace {
 
-constexpr std::int64_t kMaxGold = 99999999;
-constexpr std::int64_t kMaxRetirementTurn = 2500;
 constexpr std::int64_t kMaxSeed = 4294967295;
 
-// Victory conditions by their JSON names and GAME bits.
-constexpr std::array<std::pair<const char*, std::uint32_t>, 5> kVictoryBits = {{
-    {"domination", 1u}, {"spaceRace", 2u}, {"diplomatic", 4u}, {"conquest", 8u}, {"cultural", 16u}}};
+QString victoryKeys()
+{
+    QStringList keys;
+    for (const VictoryCondition& condition : kVictoryConditions)
+        keys.append(condition.key);
+    return keys.join(", ");
+}
 
 class UsageError {
 public:
@@ -56,7 +60,7 @@ std::pair<QString, QString> splitAssignment(const QString& text, const QString& 
 struct Edits {
     std::vector<std::pair<int, std::int32_t>> gold;
     std::optional<int> player;
-    std::vector<std::pair<std::uint32_t, bool>> victory;
+    std::vector<std::pair<std::string, bool>> victory;
     std::optional<bool> multi;
     std::optional<std::int32_t> retirementTurn;
     std::optional<std::uint32_t> seed;
@@ -69,23 +73,24 @@ Edits parseEdits(const QCommandLineParser& parser)
     for (const QString& value : parser.values("gold")) {
         const auto [slot, amount] = splitAssignment(value, "gold");
         edits.gold.emplace_back(static_cast<int>(parseNumber(slot, 0, CMarrowDoc::kLeadSlotCount - 1, "--gold SLOT")),
-                                static_cast<std::int32_t>(parseNumber(amount, 0, kMaxGold, "--gold AMOUNT")));
+                                static_cast<std::int32_t>(parseNumber(amount, kGoldMinimum, kGoldMaximum, "--gold AMOUNT")));
     }
     if (parser.isSet("player"))
         edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
     for (const QString& value : parser.values("victory")) {
         const auto [name, state] = splitAssignment(value, "victory");
         const QString wanted = name;  // clang 14 cannot capture a structured binding
-        const auto it = std::find_if(kVictoryBits.begin(), kVictoryBits.end(),
-                                     [&wanted](const auto& entry) { return wanted == entry.first; });
-        if (it == kVictoryBits.end())
-            throw UsageError(QString("unknown victory condition '%1' (domination, spaceRace, diplomatic, conquest, cultural)").arg(name));
-        edits.victory.emplace_back(it->second, parseSwitch(state, "--victory " + name));
+        const bool known = std::any_of(kVictoryConditions.begin(), kVictoryConditions.end(),
+                                       [&wanted](const VictoryCondition& condition) { return wanted == condition.key; });
+        if (!known)
+            throw UsageError(QString("unknown victory condition '%1' (%2)").arg(name, victoryKeys()));
+        edits.victory.emplace_back(name.toStdString(), parseSwitch(state, "--victory " + name));
     }
     if (parser.isSet("multi"))
         edits.multi = parseSwitch(parser.value("multi"), "--multi");
     if (parser.isSet("retirement-turn"))
-        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"), 0, kMaxRetirementTurn, "--retirement-turn"));
+        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"), kEarlyRetirementTurnMinimum,
+                                                                      kEarlyRetirementTurnMaximum, "--retirement-turn"));
     if (parser.isSet("seed"))
         edits.seed = static_cast<std::uint32_t>(parseNumber(parser.value("seed"), 0, kMaxSeed, "--seed"));
     if (parser.isSet("compress") && parser.isSet("no-compress"))
@@ -122,24 +127,25 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
     }
 }
 
+// The edits go through the form's model, as the editor's would, and are committed as a
+// save from the editor commits them.
 void apply(CMarrowDoc& doc, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
         (void)doc.SetGold(slot, amount);
     if (edits.player)
         doc.ChooseHumanPlayer(*edits.player);
-    if (!edits.victory.empty()) {
-        std::uint32_t flags = doc.GetVictoryFlags();
-        for (const auto& [bit, on] : edits.victory)
-            flags = on ? (flags | bit) : (flags & ~bit);
-        doc.SetVictoryFlags(flags);
-    }
+    // Built after the gold and the player went in, so that its rows hold them.
+    FormModel form(doc);
+    for (const auto& [key, on] : edits.victory)
+        (void)form.setVictory(key, on);
     if (edits.multi)
-        doc.SetMulti(*edits.multi);
+        (void)form.setMulti(*edits.multi);
     if (edits.retirementTurn)
-        (void)doc.SetRetirementTurn(*edits.retirementTurn);
+        (void)form.setRetirementTurn(*edits.retirementTurn);
     if (edits.seed)
-        doc.SetRandomSeed(*edits.seed);
+        (void)form.changeSeed(*edits.seed);
+    form.commit();
 }
 
 } // namespace

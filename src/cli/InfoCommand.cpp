@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "savefile/GameLimits.h"
 #include "text/RaceNameText.h"
 
 #include <QCommandLineParser>
@@ -136,9 +137,16 @@ QJsonObject sectionsJson(const CMarrowDoc& doc)
     };
 }
 
+QJsonObject victoryJson(std::uint32_t bits)
+{
+    QJsonObject victory;
+    for (const VictoryCondition& condition : kVictoryConditions)
+        victory.insert(condition.key, (bits & condition.bit) != 0);
+    return victory;
+}
+
 QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& messages)
 {
-    const std::uint32_t victory = doc.GetVictoryFlags();
     const later::LaterSave* later = doc.LaterFile.get();
     QJsonArray messageArray;
     for (const auto& message : messages)
@@ -151,13 +159,7 @@ QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& mess
         {"year", doc.GetCurrentYear()},
         {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
         {"retirement", QJsonObject{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
-        {"victory", QJsonObject{
-             {"domination", (victory & 1u) != 0},
-             {"spaceRace", (victory & 2u) != 0},
-             {"diplomatic", (victory & 4u) != 0},
-             {"conquest", (victory & 8u) != 0},
-             {"cultural", (victory & 16u) != 0},
-         }},
+        {"victory", victoryJson(doc.GetVictoryFlags())},
         {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
         {"rules", later != nullptr ? laterRulesJson(*later) : rulesJson(doc.Bic)},
         {"civs", later != nullptr ? laterCivsJson(*later) : civsJson(doc)},

@@ -133,6 +133,7 @@ public:
     void SetVictoryFlags(std::uint32_t flags);
     [[nodiscard]] bool IsMulti() const { return !LaterFile && Game.IsMulti(); }
     void SetMulti(bool on);
+    [[nodiscard]] std::uint32_t GetRandomSeed() const;
     void SetRandomSeed(std::uint32_t seed);
     [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const;
     [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const;

@@ -45,6 +45,11 @@ void CMarrowDoc::SetMulti(bool on)
         Game.SetMulti(on);
 }
 
+std::uint32_t CMarrowDoc::GetRandomSeed() const
+{
+    return LaterFile ? LaterFile->seed() : Game.GetRandomSeed();
+}
+
 void CMarrowDoc::SetRandomSeed(std::uint32_t seed)
 {
     if (LaterFile)

@@ -1,11 +1,10 @@
 #include "CMarrowView.h"
 
-#include "FormIntegerText.h"
 #include "FormLayout.h"
 #include "FormUpDown.h"
 #include "MarrowDocument.h"
 #include "Prompter.h"
-#include "text/RaceNameText.h"
+#include "document/FormModel.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -24,15 +23,6 @@ namespace {
 
 constexpr int kFormWidth = 296;
 constexpr int kFormHeight = 246;
-constexpr std::int32_t kGoldMinimum = 0;
-constexpr std::int32_t kGoldMaximum = 99999999;
-
-// Victory bits as GAME keeps them.
-constexpr std::uint32_t kDominationBit = 1;
-constexpr std::uint32_t kSpaceRaceBit = 2;
-constexpr std::uint32_t kDiplomaticBit = 4;
-constexpr std::uint32_t kConquestBit = 8;
-constexpr std::uint32_t kCulturalBit = 16;
 
 QString applicationTitle()
 {
@@ -62,11 +52,21 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(retirementTurnEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnRetirementTurnEntered);
     connect(changeSeedButton_, &QPushButton::clicked, this, &CMarrowView::OnChangeSeed);
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
+    for (int condition = 0; condition < 5; ++condition)
+        connect(victoryBox(condition), &QCheckBox::clicked, this, [this, condition] { OnVictoryClicked(condition); });
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
-    connect(&document_, &MarrowDocument::civRowsChanged, this, &CMarrowView::OnCivRowsChanged);
 }
 
-CMarrowView::~CMarrowView() = default;
+CMarrowView::~CMarrowView()
+{
+    if (observerId_ != 0)
+        model().removeObserver(observerId_);
+}
+
+marrow::FormModel& CMarrowView::model() const
+{
+    return document_.form();
+}
 
 void CMarrowView::createControls()
 {
@@ -160,39 +160,15 @@ void CMarrowView::createControls()
 
 void CMarrowView::OnInitialUpdate()
 {
-    marrow::CMarrowDoc& doc = document_.doc();
-    currentYear_ = doc.GetCurrentYear();
-    currentTurn_ = doc.GetCurrentTurn();
-    retirementYear_ = doc.GetRetirementYear();
+    marrow::FormModel& form = model();
+    observerId_ = form.addObserver([this](marrow::FormField field) { OnFormChanged(field); });
 
-    document_.ensureCivRows();
-    committedVictoryFlags_ = formVictoryFlags_ = doc.GetVictoryFlags();
-
-    // A retirement year whose turn lies outside the range shows the nearest end; the
-    // document's year stays as it is until the user steps the spin.
-    const marrow::CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
-    retirementSpin_->setRange(range.minimum, range.maximum);
-    {
-        const QSignalBlocker blocker(retirementTurnEdit_);
-        retirementSpin_->setPosition(doc.GetRetirementTurn());
-    }
-    retirementTurn_ = retirementSpin_->position();
-
-    domination_ = (formVictoryFlags_ & kDominationBit) != 0;
-    spaceRace_ = (formVictoryFlags_ & kSpaceRaceBit) != 0;
-    diplomatic_ = (formVictoryFlags_ & kDiplomaticBit) != 0;
-    conquest_ = (formVictoryFlags_ & kConquestBit) != 0;
-    cultural_ = (formVictoryFlags_ & kCulturalBit) != 0;
-    multi_ = doc.IsMulti();
-
+    retirementSpin_->setRange(form.retirementTurnMinimum(), form.retirementTurnMaximum());
     {
         const QSignalBlocker blocker(civList_);
         civList_->clear();
-        std::vector<marrow::CVCI>& rows = document_.civRows();
-        for (std::size_t k = 1; k < rows.size(); ++k) {
-            civList_->addItem(marrow::raceNameText(rows[k].Name, doc.RaceNameEncoding()));
-            rows[k].ListIndex = civList_->count() - 1;
-        }
+        for (const marrow::FormCiv& civ : form.civilisations())
+            civList_->addItem(QString::fromStdString(civ.name));
     }
 
     civList_->setFocus();
@@ -207,144 +183,138 @@ void CMarrowView::OnInitialUpdate()
     applyEditability();
 }
 
+QCheckBox* CMarrowView::victoryBox(int condition) const
+{
+    // The model lists the conditions in the form's order, which is the boxes' order.
+    const std::initializer_list<QCheckBox*> boxes = {dominationCheck_, diplomaticCheck_, culturalCheck_, spaceRaceCheck_,
+                                                     conquestCheck_};
+    return boxes.begin()[condition];
+}
+
 void CMarrowView::applyEditability()
 {
-    const marrow::CMarrowDoc& doc = document_.doc();
-    // A read-only save is shown, not edited: nothing could be written.
-    const bool editable = !doc.IsReadOnly();
-    if (!editable) {
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 retirementTurnEdit_, retirementSpin_, goldEdit_, dominationCheck_, diplomaticCheck_, culturalCheck_,
-                 spaceRaceCheck_, conquestCheck_, changeSeedButton_})
-            control->setEnabled(false);
-    }
-    playerChoiceOffered_ = editable && doc.SupportsPlayerChoice();
-    if (!doc.SupportsPlayerChoice())
-        playerCheck_->setToolTip(tr("Marrow cannot change the human player's civilisation in saves of this generation yet."));
-    if (!editable || !doc.SupportsMulti()) {
-        multiCheck_->setEnabled(false);
-        if (!doc.SupportsMulti())
-            multiCheck_->setToolTip(tr("Saves of this generation have no Multi flag."));
-    }
+    const marrow::FormModel& form = model();
+    const auto apply = [&form](QWidget* control, marrow::FormControl id) {
+        const marrow::FormAvailability availability = form.availability(id);
+        control->setEnabled(availability.enabled);
+        if (!availability.enabled && !form.readOnly())
+            control->setToolTip(QString::fromStdString(availability.reason));
+    };
+    apply(retirementTurnEdit_, marrow::FormControl::RetirementTurn);
+    apply(retirementSpin_, marrow::FormControl::RetirementSpin);
+    apply(changeSeedButton_, marrow::FormControl::ChangeSeed);
+    apply(multiCheck_, marrow::FormControl::Multi);
+    for (int condition = 0; condition < 5; ++condition)
+        apply(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
+    // The player and gold boxes follow the selection too.
+    const marrow::FormAvailability player = form.availability(marrow::FormControl::Player);
+    if (!player.enabled && !form.readOnly())
+        playerCheck_->setToolTip(QString::fromStdString(player.reason));
     showSelectedCiv();
 }
 
 void CMarrowView::writeForm()
 {
+    const marrow::FormModel& form = model();
     const auto showInteger = [](QLineEdit* box, std::int32_t value) {
         const QSignalBlocker blocker(box);
         box->setText(QString::number(value));
     };
-    const auto showCheck = [](QCheckBox* box, bool checked) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(checked);
-    };
-    showInteger(currentTurnEdit_, currentTurn_);
-    showInteger(currentYearEdit_, currentYear_);
-    showInteger(retirementYearEdit_, retirementYear_);
-    showInteger(retirementTurnEdit_, retirementTurn_);
+    showInteger(currentTurnEdit_, form.currentTurn());
+    showInteger(currentYearEdit_, form.currentYear());
+    showRetirement();
     showSelectedCiv();
-    showCheck(dominationCheck_, domination_);
-    showCheck(diplomaticCheck_, diplomatic_);
-    showCheck(culturalCheck_, cultural_);
-    showCheck(spaceRaceCheck_, spaceRace_);
-    showCheck(conquestCheck_, conquest_);
-    showCheck(multiCheck_, multi_);
+    showVictoryConditions();
+    const QSignalBlocker blocker(multiCheck_);
+    multiCheck_->setChecked(form.multi());
+}
+
+void CMarrowView::showRetirement()
+{
+    const marrow::FormModel& form = model();
+    const QSignalBlocker turnBlocker(retirementTurnEdit_);
+    const QSignalBlocker yearBlocker(retirementYearEdit_);
+    retirementSpin_->setPosition(form.retirementTurn());
+    retirementTurnEdit_->setText(QString::number(form.retirementTurn()));
+    retirementTurnEdit_->setModified(false);
+    retirementYearEdit_->setText(QString::number(form.retirementYear()));
+}
+
+void CMarrowView::showVictoryConditions()
+{
+    const std::vector<marrow::FormVictory>& conditions = model().victoryConditions();
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        QCheckBox* box = victoryBox(static_cast<int>(i));
+        const QSignalBlocker blocker(box);
+        box->setChecked(conditions[i].on);
+    }
+}
+
+void CMarrowView::OnFormChanged(marrow::FormField field)
+{
+    switch (field) {
+    case marrow::FormField::Retirement:
+        showRetirement();
+        break;
+    case marrow::FormField::Civilisations:
+        for (int row = 0; row < civList_->count(); ++row)
+            civList_->item(row)->setText(QString::fromStdString(model().civilisations()[static_cast<std::size_t>(row)].name));
+        showSelectedCiv();
+        break;
+    case marrow::FormField::Gold:
+    case marrow::FormField::Player:
+        showSelectedCiv();
+        break;
+    case marrow::FormField::Victory:
+        showVictoryConditions();
+        break;
+    case marrow::FormField::Multi: {
+        const QSignalBlocker blocker(multiCheck_);
+        multiCheck_->setChecked(model().multi());
+        break;
+    }
+    case marrow::FormField::Seed:
+        break;
+    }
 }
 
 CMarrowView::ReadResult CMarrowView::readForm()
 {
-    if (!readInteger(currentTurnEdit_, currentTurn_) || !readInteger(currentYearEdit_, currentYear_)
-        || !readInteger(retirementYearEdit_, retirementYear_) || readRetirementTurn() == ReadResult::Stopped)
+    if (readRetirementTurn() == ReadResult::Stopped)
         return ReadResult::Stopped;
-
     // Without a civilisation the player and gold boxes are disabled and empty: nothing to take.
-    if (selectedRow() != nullptr) {
-        isPlayer_ = playerCheck_->isChecked();
-        std::int32_t gold = gold_;
-        if (!readInteger(goldEdit_, gold))
-            return ReadResult::Stopped;
-        // A gold outside the range that came with the file stays as it is until the user
-        // enters another; only an entry must lie in the range.
-        if (gold != lastGold_ && (gold < kGoldMinimum || gold > kGoldMaximum)) {
-            rejectBox(goldEdit_, tr("Please enter an integer between %1 and %2.").arg(kGoldMinimum).arg(kGoldMaximum));
+    if (selectedIndex_ >= 0) {
+        const marrow::FormAnswer gold = model().checkGoldText(selectedIndex_, goldEdit_->text().toStdString());
+        if (!gold.accepted) {
+            rejectBox(goldEdit_, gold.refusal);
             return ReadResult::Stopped;
         }
-        gold_ = gold;
     }
-
-    domination_ = dominationCheck_->isChecked();
-    diplomatic_ = diplomaticCheck_->isChecked();
-    cultural_ = culturalCheck_->isChecked();
-    spaceRace_ = spaceRaceCheck_->isChecked();
-    conquest_ = conquestCheck_->isChecked();
-    multi_ = multiCheck_->isChecked();
     return ReadResult::Complete;
-}
-
-bool CMarrowView::readInteger(QLineEdit* box, std::int32_t& value)
-{
-    const std::optional<std::int32_t> parsed = parseFormInteger(box->text());
-    if (!parsed) {
-        rejectBox(box, tr("Please enter an integer."));
-        return false;
-    }
-    value = *parsed;
-    return true;
 }
 
 CMarrowView::ReadResult CMarrowView::readRetirementTurn()
 {
-    std::int32_t turn = retirementTurn_;
-    if (!readInteger(retirementTurnEdit_, turn))
-        return ReadResult::Stopped;
-    const marrow::CMarrowDoc::TurnRange range = document_.doc().RetirementTurnRange();
-    if (turn < range.minimum || turn > range.maximum) {
-        rejectBox(retirementTurnEdit_, tr("Please enter an integer between %1 and %2.").arg(range.minimum).arg(range.maximum));
+    const marrow::FormAnswer turn = model().checkRetirementTurnText(retirementTurnEdit_->text().toStdString());
+    if (!turn.accepted) {
+        rejectBox(retirementTurnEdit_, turn.refusal);
         return ReadResult::Stopped;
     }
-    retirementTurn_ = turn;
     return ReadResult::Complete;
 }
 
-void CMarrowView::rejectBox(QLineEdit* box, const QString& message)
+void CMarrowView::rejectBox(QLineEdit* box, const std::string& message)
 {
-    prompter_.showMessage(this, applicationTitle(), message, QMessageBox::Warning);
+    prompter_.showMessage(this, applicationTitle(), QString::fromStdString(message), QMessageBox::Warning);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
 }
 
-marrow::CVCI* CMarrowView::rowAtListPosition(int listPosition) const
-{
-    if (listPosition < 0)
-        return nullptr;
-    std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (rows[k].ListIndex == listPosition)
-            return &rows[k];
-    }
-    return nullptr;
-}
-
-bool CMarrowView::playerChoicePending() const
-{
-    const std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (rows[k].IsPlayer)
-            return document_.doc().ChoosingChangesSlots(rows[k].Slot);
-    }
-    return false;
-}
-
 void CMarrowView::SelectCiv(int listPosition)
 {
-    const marrow::CVCI* row = rowAtListPosition(listPosition);
-    if (row == nullptr)
+    if (listPosition < 0 || static_cast<std::size_t>(listPosition) >= model().civilisations().size())
         return;
     selectedIndex_ = listPosition;
-    lastGold_ = row->Gold;
-    isPlayer_ = row->IsPlayer;
-    gold_ = row->Gold;
     showSelectedCiv();
 }
 
@@ -352,27 +322,23 @@ void CMarrowView::showSelectedCiv()
 {
     const QSignalBlocker playerBlocker(playerCheck_);
     const QSignalBlocker goldBlocker(goldEdit_);
-    if (selectedRow() == nullptr) {
+    const std::vector<marrow::FormCiv>& civs = model().civilisations();
+    if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= civs.size()) {
         playerCheck_->setChecked(false);
         playerCheck_->setEnabled(false);
         goldEdit_->clear();
         goldEdit_->setEnabled(false);
         return;
     }
-    playerCheck_->setChecked(isPlayer_);
+    const marrow::FormCiv& civ = civs[static_cast<std::size_t>(selectedIndex_)];
+    playerCheck_->setChecked(civ.isPlayer);
     // The player's own civilisation cannot be unchecked, only replaced by another.
-    playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    goldEdit_->setText(QString::number(gold_));
-    goldEdit_->setEnabled(!document_.doc().IsReadOnly());
-}
-
-void CMarrowView::MarkPlayerRow()
-{
-    std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (marrow::CVCI& row : rows)
-        row.IsPlayer = false;
-    if (marrow::CVCI* chosen = selectedRow())
-        chosen->IsPlayer = true;
+    playerCheck_->setEnabled(!civ.isPlayer && model().availability(marrow::FormControl::Player).enabled);
+    // Text being typed that reads as the gold held stays as typed, cursor and all.
+    const std::optional<std::int32_t> shown = marrow::parseFormInteger(goldEdit_->text().toStdString());
+    if (!shown || *shown != civ.gold)
+        goldEdit_->setText(QString::number(civ.gold));
+    goldEdit_->setEnabled(model().availability(marrow::FormControl::Gold).enabled);
 }
 
 void CMarrowView::OnSelchangeCivList()
@@ -393,28 +359,24 @@ void CMarrowView::OnSelchangeCivList()
 
 void CMarrowView::OnPlayer()
 {
-    if (selectedRow() == nullptr)
+    if (selectedIndex_ < 0)
         return;
-    isPlayer_ = true;
     (void)readForm();
-    {
-        const QSignalBlocker blocker(playerCheck_);
-        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    }
-    MarkPlayerRow();
-    emit document_.civRowsChanged();
+    (void)model().choosePlayer(selectedIndex_);
+    // The model's announcement shows the choice; a refused choice shows what it was.
+    showSelectedCiv();
 }
 
 void CMarrowView::OnChangeGold()
 {
-    (void)readForm();
-    if (gold_ == lastGold_)
+    if (selectedIndex_ < 0 || readForm() == ReadResult::Stopped)
         return;
-    lastGold_ = gold_;
-    if (marrow::CVCI* row = selectedRow())
-        row->Gold = gold_;
-    document_.setModified(true);
-    emit document_.civRowsChanged();
+    (void)model().enterGold(selectedIndex_, goldEdit_->text().toStdString());
+}
+
+void CMarrowView::OnVictoryClicked(int condition)
+{
+    (void)model().setVictory(condition, victoryBox(condition)->isChecked());
 }
 
 void CMarrowView::OnDeltaposRetireSpin()
@@ -425,7 +387,8 @@ void CMarrowView::OnDeltaposRetireSpin()
 
 void CMarrowView::OnRetireSpinStep()
 {
-    storeRetirementTurn(retirementSpin_->position());
+    // The spin has taken the step, wrapping as the model does: its position is stored.
+    (void)model().stepRetirementTurn(retirementSpin_->position(), 0);
 }
 
 void CMarrowView::OnRetirementTurnEntered()
@@ -434,31 +397,17 @@ void CMarrowView::OnRetirementTurnEntered()
     if (!retirementTurnEdit_->isModified())
         return;
     retirementTurnEdit_->setModified(false);
-    if (readRetirementTurn() == ReadResult::Complete)
-        takeTypedRetirementTurn();
+    (void)takeTypedRetirementTurn();
 }
 
-void CMarrowView::takeTypedRetirementTurn()
+CMarrowView::ReadResult CMarrowView::takeTypedRetirementTurn()
 {
-    // The spin holds the turn last stored; a box that shows it again is no change.
-    if (retirementTurn_ != retirementSpin_->position())
-        storeRetirementTurn(retirementTurn_);
-}
-
-void CMarrowView::storeRetirementTurn(std::int32_t turn)
-{
-    marrow::CMarrowDoc& doc = document_.doc();
-    if (!doc.SetRetirementTurn(turn))
-        return;
-    retirementTurn_ = turn;
-    retirementYear_ = doc.GetRetirementYear();
-    document_.setModified(true);
-
-    const QSignalBlocker turnBlocker(retirementTurnEdit_);
-    const QSignalBlocker yearBlocker(retirementYearEdit_);
-    retirementSpin_->setPosition(retirementTurn_);
-    retirementTurnEdit_->setText(QString::number(retirementTurn_));
-    retirementYearEdit_->setText(QString::number(retirementYear_));
+    const marrow::FormAnswer answer = model().enterRetirementTurn(retirementTurnEdit_->text().toStdString());
+    if (!answer.accepted) {
+        rejectBox(retirementTurnEdit_, answer.refusal);
+        return ReadResult::Stopped;
+    }
+    return ReadResult::Complete;
 }
 
 void CMarrowView::OnChangeSeed()
@@ -466,8 +415,7 @@ void CMarrowView::OnChangeSeed()
     // Milliseconds since the system started, kept to 32 bits.
     QElapsedTimer clock;
     clock.start();
-    document_.doc().SetRandomSeed(static_cast<std::uint32_t>(clock.msecsSinceReference()));
-    document_.setModified(true);
+    (void)model().changeSeed(static_cast<std::uint32_t>(clock.msecsSinceReference()));
 }
 
 void CMarrowView::OnMulti()
@@ -475,10 +423,10 @@ void CMarrowView::OnMulti()
     if (readForm() == ReadResult::Stopped) {
         // The click was refused with a message; the box shows what the game keeps.
         const QSignalBlocker blocker(multiCheck_);
-        multiCheck_->setChecked(multi_);
+        multiCheck_->setChecked(model().multi());
+        return;
     }
-    document_.doc().SetMulti(multi_);
-    document_.setModified(true);
+    (void)model().setMulti(multiCheck_->isChecked());
 }
 
 CMarrowView::CommitResult CMarrowView::CommitForm()
@@ -487,32 +435,14 @@ CMarrowView::CommitResult CMarrowView::CommitForm()
     // writing anything else than the user sees would be worse than writing nothing.
     if (readForm() == ReadResult::Stopped)
         return CommitResult::Refused;
-    // Enter or leaving the box takes a typed turn; a save started from the box takes it too.
-    takeTypedRetirementTurn();
-
-    formVictoryFlags_ = 0;
-    if (domination_)
-        formVictoryFlags_ |= kDominationBit;
-    if (diplomatic_)
-        formVictoryFlags_ |= kDiplomaticBit;
-    if (cultural_)
-        formVictoryFlags_ |= kCulturalBit;
-    if (spaceRace_)
-        formVictoryFlags_ |= kSpaceRaceBit;
-    if (conquest_)
-        formVictoryFlags_ |= kConquestBit;
-    if (formVictoryFlags_ != committedVictoryFlags_) {
-        document_.doc().SetVictoryFlags(formVictoryFlags_);
-        document_.setModified(true);
-        committedVictoryFlags_ = formVictoryFlags_;
+    // Enter or leaving the box takes a typed turn; a save started from the box takes it
+    // too. A box the user did not type in shows the model's turn: nothing to take.
+    if (retirementTurnEdit_->isModified()) {
+        if (takeTypedRetirementTurn() == ReadResult::Stopped)
+            return CommitResult::Refused;
+        retirementTurnEdit_->setModified(false);
     }
-
-    // The rows are shared by every form on the document: a choice that one form's commit
-    // already applied is no longer pending here, so no exchange is ever repeated.
-    if (playerChoicePending())
-        document_.setModified(true);
-    document_.doc().ApplyCivRows(document_.civRows());
-    emit document_.civRowsChanged();
+    model().commit();
     return CommitResult::Committed;
 }
 
@@ -539,23 +469,4 @@ bool CMarrowView::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CMarrowView::OnCivRowsChanged()
-{
-    const marrow::CVCI* row = selectedRow();
-    if (row == nullptr)
-        return;
-    // Rewrite only what changed, so that the box being typed in keeps its text and cursor.
-    if (row->Gold != lastGold_) {
-        lastGold_ = gold_ = row->Gold;
-        const QSignalBlocker blocker(goldEdit_);
-        goldEdit_->setText(QString::number(gold_));
-    }
-    if (row->IsPlayer != isPlayer_) {
-        isPlayer_ = row->IsPlayer;
-        const QSignalBlocker blocker(playerCheck_);
-        playerCheck_->setChecked(isPlayer_);
-        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    }
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 class FormUpDown;
 class MarrowDocument;
@@ -15,7 +16,8 @@ class QListWidget;
 class QPushButton;
 
 namespace marrow {
-struct CVCI;
+class FormModel;
+enum class FormField;
 }
 
 class CMarrowView : public QWidget {
@@ -42,39 +44,38 @@ protected:
 private:
     enum class ReadResult { Complete, Stopped };
 
+    [[nodiscard]] marrow::FormModel& model() const;
     void createControls();
-    // Disables what this document does not let the user change.
+    // Disables what this document does not let the user change, with the reason.
     void applyEditability();
     // Shows every value in its control.
     void writeForm();
-    // Takes the controls' values in the exchange order; stops at the first box that does
+    // Rewrites the controls of a field the model announced changed; never commits.
+    void OnFormChanged(marrow::FormField field);
+    // Takes the boxes' values in the exchange order; stops at the first box that does
     // not hold an acceptable integer, after telling the user and selecting that box.
     [[nodiscard]] ReadResult readForm();
-    [[nodiscard]] bool readInteger(QLineEdit* box, std::int32_t& value);
     [[nodiscard]] ReadResult readRetirementTurn();
-    void rejectBox(QLineEdit* box, const QString& message);
+    void rejectBox(QLineEdit* box, const std::string& message);
 
     void SelectCiv(int listPosition);
     void showSelectedCiv();
-    void MarkPlayerRow();
-    [[nodiscard]] marrow::CVCI* rowAtListPosition(int listPosition) const;
-    [[nodiscard]] marrow::CVCI* selectedRow() const { return rowAtListPosition(selectedIndex_); }
-    [[nodiscard]] bool playerChoicePending() const;
+    void showRetirement();
+    void showVictoryConditions();
+    [[nodiscard]] QCheckBox* victoryBox(int condition) const;
 
     void OnSelchangeCivList();
     void OnPlayer();
     void OnChangeGold();
+    void OnVictoryClicked(int condition);
     void OnDeltaposRetireSpin();
     void OnRetireSpinStep();
     // Enter in the retirement turn box, or the box losing the focus.
     void OnRetirementTurnEntered();
-    // The turn as read from the box becomes the retirement date, if it is a new one.
-    void takeTypedRetirementTurn();
-    void storeRetirementTurn(std::int32_t turn);
+    // The turn typed into the box becomes the retirement date, if it is a new one.
+    [[nodiscard]] ReadResult takeTypedRetirementTurn();
     void OnChangeSeed();
     void OnMulti();
-    // Another form (or a commit) changed the shared rows.
-    void OnCivRowsChanged();
 
     MarrowDocument& document_;
     Prompter& prompter_;
@@ -95,22 +96,7 @@ private:
     QPushButton* changeSeedButton_ = nullptr;   // 1019
     QCheckBox* multiCheck_ = nullptr;           // 1022
 
-    std::int32_t currentTurn_ = 0;
-    std::int32_t currentYear_ = 0;
-    std::int32_t retirementYear_ = 0;
-    std::int32_t retirementTurn_ = 0;
-    bool isPlayer_ = false;
-    std::int32_t gold_ = 0;
-    bool domination_ = false;
-    bool diplomatic_ = false;
-    bool cultural_ = false;
-    bool spaceRace_ = false;
-    bool conquest_ = false;
-    bool multi_ = false;
-
-    std::int32_t lastGold_ = 0;
+    // The view keeps only its selection; every value lives in the model.
     int selectedIndex_ = -1;
-    bool playerChoiceOffered_ = true;
-    std::uint32_t formVictoryFlags_ = 0;
-    std::uint32_t committedVictoryFlags_ = 0;
+    int observerId_ = 0;
 };

@@ -192,7 +192,7 @@ void FormTest::goldTyping()
         QCOMPARE(gold->selectedText(), gold->text());
     }
     QCOMPARE(f.document.isModified(), expectedModified);
-    QCOMPARE(f.document.civRows().at(1).Gold, expectedGold);
+    QCOMPARE(f.document.form().civilisations().at(0).gold, expectedGold);
 
     // While the box shows a refused value, a commit stops at it and changes no record.
     const bool refused = !expectedMessages.isEmpty();
@@ -489,7 +489,7 @@ void FormTest::goldFromTheFileOutsideTheRange()
     QCOMPARE(gold->text(), QStringLiteral("-22"));
     QCOMPARE(f.prompter.texts(), QStringList{kGoldOutOfRange});
     QVERIFY(!f.document.isModified());
-    QCOMPARE(f.document.civRows().at(1).Gold, -220);
+    QCOMPARE(f.document.form().civilisations().at(0).gold, -220);
 
     retype(gold, "5");
     QCOMPARE(gold->text(), QStringLiteral("5"));
@@ -553,13 +553,13 @@ void FormTest::playerChoiceAsTheCommandLineMakesIt()
 
     // marrow-cli info names as the human player's the slot the form shows as such.
     FormFixture reopened(fromCli);
-    const auto& rows = reopened.document.civRows();
-    const auto shown = std::find_if(rows.begin(), rows.end(), [](const marrow::CVCI& row) { return row.IsPlayer; });
-    QVERIFY(shown != rows.end());
+    const auto& civs = reopened.document.form().civilisations();
+    const auto shown = std::find_if(civs.begin(), civs.end(), [](const marrow::FormCiv& civ) { return civ.isPlayer; });
+    QVERIFY(shown != civs.end());
     QProcess info;
     info.start(QString::fromUtf8(MARROW_CLI_PATH), {"info", out});
     QVERIFY(info.waitForFinished(60000));
-    QCOMPARE(QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("human").toInt(), shown->Slot);
+    QCOMPARE(QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("human").toInt(), shown->slot);
 }
 
 void FormTest::changeSeedTakesMillisecondsSinceBoot()
