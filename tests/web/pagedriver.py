@@ -102,6 +102,12 @@ class Page:
         except Exception:
             return None
 
+    def description(self, data_id):
+        """What a screen reader reads as a control's description (its aria-describedby)."""
+        return self.driver.execute_script("""
+            const ids = (arguments[0].getAttribute('aria-describedby') ?? '').split(' ').filter(Boolean);
+            return ids.map((id) => document.getElementById(id).textContent).join(' ');""", self.control(data_id))
+
     def expect_message(self, text, timeout=5):
         """Waits for the alert to say text (it is written a frame after the change)."""
         try:

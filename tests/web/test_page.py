@@ -114,13 +114,14 @@ class OpeningTest(unittest.TestCase):
         cut = scratch_file("cut-short.sav", whole[: len(whole) * 2 // 3])
         page.open(cut)
         self.assertTrue(page.is_open())
-        reason = page.driver.find_element("id", "read-only-reason").text
+        reason = page.description(1006)
         self.assertIn("Marrow cannot save this file", reason)
         self.assertIn(reason, page.message())
         self.assertTrue(page.control("save").get_attribute("disabled"))
         self.assertTrue(page.control("save-copy").get_attribute("disabled"))
-        self.assertEqual(page.control(1012).get_attribute("aria-disabled"), "true")
-        self.assertEqual(page.control(1012).get_attribute("aria-describedby"), "read-only-reason")
+        for data_id in (1006, 1012, 1013, 1019, 1022):
+            self.assertEqual(page.control(data_id).get_attribute("aria-disabled"), "true", data_id)
+            self.assertEqual(page.description(data_id), reason, data_id)
 
         # The walk stopped by throwing; the module must still serve the next file.
         page.open(DEMO)
@@ -300,11 +301,12 @@ class RealSaveTest(unittest.TestCase):
                     page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN * position)
                     self.assertEqual(page.value(1012), str(civ["gold"]), civ)
                 # What this generation does not support stays focusable and says why.
-                for data_id, reason in ((1010, "unsupported-player"), (1022, "unsupported-multi")):
-                    control = page.control(data_id)
-                    self.assertEqual(control.get_attribute("aria-disabled"), "true")
-                    self.assertEqual(control.get_attribute("aria-describedby"), reason)
-                    self.assertTrue(page.driver.find_element("id", reason).text)
+                for data_id, reason in ((1010, "human player's civilisation"), (1022, "no Multi flag")):
+                    self.assertEqual(page.control(data_id).get_attribute("aria-disabled"), "true")
+                    self.assertIn(reason, page.description(data_id))
+                    before = page.control(data_id).is_selected()
+                    page.control(data_id).send_keys(Keys.SPACE)
+                    self.assertEqual(page.control(data_id).is_selected(), before)
 
                 position = len(civs) - 1
                 args, gold = edit_from_keyboard(position, 777, -1, 1016)

@@ -27,8 +27,6 @@ const changeSeed = control(1019);
 const multi = control(1022);
 const editControls = [retirementTurn, retirementYear, player, gold, ...victoryBoxes, changeSeed, multi];
 
-const kMaxNameCharacters = 39;
-
 let session = null;
 let opened = null;   // {name, handle}: the file the form shows
 let state = null;    // the session's last answer
@@ -64,19 +62,36 @@ function updateActions() {
     document.title = opened ? `${opened.name}${state?.modified ? '*' : ''} — Marrow` : 'Marrow';
 }
 
-// A control the save does not let the user change stays focusable and says why.
-function setUnavailable(element, reasonElement, reason) {
+// A control the save does not let the user change stays focusable and says why: it is
+// described by a paragraph that holds the reason.
+function setUnavailable(element, reason) {
+    const describedBy = (element.getAttribute('aria-describedby') ?? '').split(' ')
+        .filter((id) => id && !id.startsWith('reason-'));
     if (reason) {
         element.setAttribute('aria-disabled', 'true');
-        element.setAttribute('aria-describedby', reasonElement.id);
-        if (element.type === 'text')
-            element.readOnly = true;
-    } else if (element.getAttribute('aria-describedby') === reasonElement.id) {
+        describedBy.push(reasonElement(reason).id);
+    } else {
         element.removeAttribute('aria-disabled');
-        element.removeAttribute('aria-describedby');
-        if (element.type === 'text' && element.dataset.id !== '1008')
-            element.readOnly = false;
     }
+    if (describedBy.length)
+        element.setAttribute('aria-describedby', describedBy.join(' '));
+    else
+        element.removeAttribute('aria-describedby');
+    if (element.type === 'text' && element.dataset.id !== '1008')
+        element.readOnly = Boolean(reason);
+}
+
+function reasonElement(reason) {
+    const reasons = $('#reasons');
+    const existing = [...reasons.querySelectorAll('[id^="reason-"]')].find((p) => p.textContent === reason);
+    if (existing)
+        return existing;
+    const paragraph = document.createElement('p');
+    paragraph.className = 'reason';
+    paragraph.id = `reason-${reasons.children.length}`;
+    paragraph.textContent = reason;
+    reasons.append(paragraph);
+    return paragraph;
 }
 
 function isUnavailable(element) {
@@ -88,45 +103,45 @@ function showReason(element, text) {
     element.hidden = !text;
 }
 
-function decodeName(bytes, encoding) {
-    let text;
-    try {
-        text = new TextDecoder(encoding).decode(bytes);
-    } catch {
-        text = new TextDecoder('windows-1252').decode(bytes);
-    }
-    return Array.from(text).slice(0, kMaxNameCharacters).join('');
-}
-
-// Writes every control from the session's answer; the page keeps only the selection.
+// Writes every control from the model's answer; the page keeps only the selection.
 function showState() {
     state = session.state();
     currentTurn.value = state.currentTurn;
     currentYear.value = state.currentYear;
     showRetirement();
     const selected = Math.max(civList.selectedIndex, 0);
-    civList.replaceChildren(...state.civs.map((civ) => new Option(decodeName(civ.name, state.nameEncoding))));
+    civList.replaceChildren(...state.civs.map((civ) => new Option(civ.name)));
     if (state.civs.length > 0)
         civList.selectedIndex = Math.min(selected, state.civs.length - 1);
-    for (const box of victoryBoxes)
-        box.checked = state.victory[box.dataset.victory];
+    for (const condition of state.victory) {
+        const box = control(condition.id);
+        box.checked = condition.on;
+        box.dataset.victory = condition.key;
+        box.nextElementSibling.textContent = condition.label;
+    }
     multi.checked = state.multi;
 
-    const readOnlyReason = state.readOnly ? state.readOnlyReason : '';
-    showReason($('#read-only-reason'), readOnlyReason);
-    for (const element of editControls)
-        setUnavailable(element, $('#read-only-reason'), readOnlyReason);
-    const playerReason = readOnlyReason ? '' : state.playerChoiceReason;
-    showReason($('#unsupported-player'), playerReason);
-    setUnavailable(player, $('#unsupported-player'), playerReason);
-    const multiReason = readOnlyReason ? '' : state.multiReason;
-    showReason($('#unsupported-multi'), multiReason);
-    setUnavailable(multi, $('#unsupported-multi'), multiReason);
+    for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
+        reason.remove();
+    for (const element of editControls) {
+        const availability = state.availability[element.dataset.id];
+        const reason = state.readOnly ? state.readOnlyReason : (availability && !availability.enabled ? availability.reason : '');
+        setUnavailable(element, reason);
+    }
     showSelectedCiv();
     updateActions();
 }
 
 function showRetirement() {
+    showReason($('#retirement-warning'), state.retirementWarning);
+    const describedBy = (retirementTurn.getAttribute('aria-describedby') ?? '').split(' ')
+        .filter((id) => id && id !== 'retirement-warning');
+    if (state.retirementWarning)
+        describedBy.push('retirement-warning');
+    if (describedBy.length)
+        retirementTurn.setAttribute('aria-describedby', describedBy.join(' '));
+    else
+        retirementTurn.removeAttribute('aria-describedby');
     retirementTurn.value = state.retirementTurn;
     retirementTurn.setAttribute('aria-valuenow', state.retirementTurn);
     retirementTurn.setAttribute('aria-valuemin', state.turnMinimum);
@@ -212,8 +227,9 @@ function clearForm() {
     for (const box of form.querySelectorAll('input[type="checkbox"]'))
         box.checked = false;
     civList.replaceChildren();
-    for (const reason of form.querySelectorAll('.reason'))
-        showReason(reason, '');
+    for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
+        reason.remove();
+    showReason($('#retirement-warning'), '');
     updateActions();
 }
 
@@ -385,7 +401,12 @@ for (const box of victoryBoxes) {
             event.preventDefault();
             return;
         }
-        session.setVictory(box.dataset.victory, box.checked);
+        const refusal = session.setVictory(box.dataset.victory, box.checked);
+        if (refusal) {
+            event.preventDefault();
+            say(refusal);
+            return;
+        }
         changed();
     });
 }
@@ -408,7 +429,9 @@ changeSeed.addEventListener('click', () => {
     if (isUnavailable(changeSeed))
         return;
     // Milliseconds, kept to 32 bits, as the desktop takes them.
-    session.changeSeed(Date.now() >>> 0);
+    const refusal = session.changeSeed(Date.now() >>> 0);
+    if (refusal)
+        say(refusal);
     changed();
 });
 
