@@ -2,12 +2,11 @@
 logs every request the server sees, and opens and saves files as a user does (the file
 input, the keyboard, the download folder)."""
 
-import functools
-import http.server
 import json
 import os
 import pathlib
 import shutil
+import sys
 import tempfile
 import threading
 
@@ -19,15 +18,16 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "src" / "web"))
+
+from serve import SiteHandler, make_server  # noqa: E402
 SITE = pathlib.Path(os.environ.get("MARROW_WEB_SITE", ROOT / "build-web" / "site"))
 CHROMIUM = os.environ.get("MARROW_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("MARROW_CHROMEDRIVER", "/usr/bin/chromedriver")
 TIMEOUT = 30
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript"}
-
+class _LoggingHandler(SiteHandler):
     def log_message(self, format, *args):
         self.server.requests.append(self.path)
 
@@ -36,8 +36,7 @@ class SiteServer:
     """The site on 127.0.0.1, remembering each path asked for."""
 
     def __init__(self, site=SITE):
-        handler = functools.partial(_QuietHandler, directory=str(site))
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = make_server(site, 0, _LoggingHandler)
         self.httpd.requests = []
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -90,10 +89,17 @@ class Page:
         except TimeoutException:
             raise AssertionError(f"timed out waiting for {what}; message: {self.message()!r}") from None
 
+    def idle(self):
+        """Waits until the worker has answered every call the page made."""
+        self.wait(lambda d: d.execute_script(
+            "return (document.body.dataset.pending ?? '0') === '0' && !document.body.classList.contains('busy')"),
+            "the page to finish its calls")
+
     def control(self, data_id):
         return self.driver.find_element(By.CSS_SELECTOR, f'[data-id="{data_id}"]')
 
     def value(self, data_id):
+        self.idle()
         return self.control(data_id).get_attribute("value")
 
     def message(self):
@@ -104,6 +110,7 @@ class Page:
 
     def description(self, data_id):
         """What a screen reader reads as a control's description (its aria-describedby)."""
+        self.idle()
         return self.driver.execute_script("""
             const ids = (arguments[0].getAttribute('aria-describedby') ?? '').split(' ').filter(Boolean);
             return ids.map((id) => document.getElementById(id).textContent).join(' ');""", self.control(data_id))
@@ -127,10 +134,12 @@ class Page:
                   f"{path} to open")
 
     def is_open(self):
+        self.idle()
         return self.driver.execute_script("return document.getElementById('form').getAttribute('aria-disabled')") \
             == "false"
 
     def civ_names(self):
+        self.idle()
         return self.driver.execute_script(
             "return [...document.querySelector('[data-id=\"1009\"]').options].map((o) => o.text)")
 
@@ -156,6 +165,7 @@ class Page:
         return self._download(lambda: self.control(data_id).click())
 
     def _download(self, action):
+        self.idle()
         before = set(self.downloads.iterdir())
         count = self.driver.execute_script("return document.body.dataset.saved ?? '0'")
         action()

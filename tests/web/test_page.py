@@ -10,6 +10,7 @@ import pathlib
 import subprocess
 import tempfile
 import unittest
+import urllib.request
 
 from selenium.webdriver.common.keys import Keys
 
@@ -130,6 +131,26 @@ class OpeningTest(unittest.TestCase):
         self.assertIsNone(page.control("save").get_attribute("disabled"))
 
 
+    def test_keyboard_order_and_labels_follow_the_desktop_form(self):
+        page.open(DEMO)
+        # Another civilisation than the player's, so that "Player" can be checked.
+        page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN)
+        page.control(1006).click()
+        order = []
+        for _ in range(12):
+            order.append(page.driver.switch_to.active_element.get_attribute("data-id"))
+            page.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.assertEqual(order, ["1006", "1008", "1009", "1010", "1012", "1013", "1014", "1015", "1016", "1017",
+                                 "1019", "1022"])
+        names = {"1003": "Current Year", "1004": "Current Turn", "1006": "Retirement Turn",
+                 "1008": "Retirement Year", "1009": "Civs", "1010": "Player", "1012": "Gold",
+                 "1013": "Domination", "1014": "Diplomatic", "1015": "Cultural", "1016": "Space Race",
+                 "1017": "Conquest", "1019": "Change Seed", "1022": "Multi", "open-button": "Open…",
+                 "save": "Save", "save-copy": "Save a copy"}
+        for data_id, name in names.items():
+            self.assertEqual(page.control(data_id).accessible_name, name, data_id)
+        self.assertEqual(len(page.driver.find_elements("css selector", "[role=alert]")), 1)
+
 
 class EditingTest(unittest.TestCase):
     def test_demo_save_edited_from_the_keyboard_saves_what_the_cli_writes(self):
@@ -184,6 +205,7 @@ class EditingTest(unittest.TestCase):
         player = page.control(1010)
         self.assertFalse(player.is_selected())
         player.send_keys(Keys.SPACE)
+        page.idle()
         self.assertTrue(player.is_selected())
         # The player's own civilisation cannot be unchecked, only replaced by another.
         self.assertFalse(player.is_enabled())
@@ -262,6 +284,9 @@ class PrivacyTest(unittest.TestCase):
         self.assertEqual(directives["connect-src"], ["'none'"])
         self.assertEqual(directives["script-src"], ["'self'", "'wasm-unsafe-eval'"])
         self.assertEqual(directives["worker-src"], ["'self'"])
+        # The worker is outside the page's meta tag: the server sends it the same policy.
+        with urllib.request.urlopen(server.url + "worker.js") as response:
+            self.assertEqual(response.headers["Content-Security-Policy"], policy)
         # What the policy does, not only what it says: a fetch is refused. (Scripts run by
         # the driver are exempt from the policy's eval rule, so that is checked in the
         # scripts themselves: the page runs under the policy, and none evaluates strings.)
@@ -306,6 +331,7 @@ class RealSaveTest(unittest.TestCase):
                     self.assertIn(reason, page.description(data_id))
                     before = page.control(data_id).is_selected()
                     page.control(data_id).send_keys(Keys.SPACE)
+                    page.idle()
                     self.assertEqual(page.control(data_id).is_selected(), before)
 
                 position = len(civs) - 1

@@ -1,8 +1,7 @@
-// The page: one face over the core's session, as the desktop form is another. It shows
-// what the session answers and passes every change to it; the rules live in the core.
+// The page: one face over the core's form model, as the desktop form is another. It shows
+// what the model answers and passes every change to it; the rules live in the core, which
+// runs in a worker (worker.js).
 
-import createMarrow from './marrow.js';
-import wasmBinary from './marrow-wasm.js';
 
 const $ = (selector) => document.querySelector(selector);
 const control = (id) => document.querySelector(`[data-id="${id}"]`);
@@ -27,7 +26,8 @@ const changeSeed = control(1019);
 const multi = control(1022);
 const editControls = [retirementTurn, retirementYear, player, gold, ...victoryBoxes, changeSeed, multi];
 
-let session = null;
+let session = null;  // the worker that runs the core
+let ready = false;   // its module runs
 let opened = null;   // {name, handle}: the file the form shows
 let state = null;    // the session's last answer
 let busy = false;
@@ -49,12 +49,14 @@ function setBusy(on, text = '') {
     busy = on;
     document.body.classList.toggle('busy', on);
     form.setAttribute('aria-busy', String(on));
+    // Nothing is changed while the core opens or saves; the page itself stays responsive.
+    form.inert = on;
     status.textContent = text;
     updateActions();
 }
 
 function updateActions() {
-    openButton.disabled = busy || session === null;
+    openButton.disabled = busy || !ready;
     const savable = !busy && state !== null && !state.readOnly;
     saveButton.disabled = !savable;
     saveCopyButton.disabled = !savable;
@@ -104,8 +106,8 @@ function showReason(element, text) {
 }
 
 // Writes every control from the model's answer; the page keeps only the selection.
-function showState() {
-    state = session.state();
+async function showState() {
+    state = await call('state');
     currentTurn.value = state.currentTurn;
     currentYear.value = state.currentYear;
     showRetirement();
@@ -172,24 +174,22 @@ function refuse(box, refusal) {
     box.select?.();
 }
 
-function changed() {
-    state = session.state();
+async function changed() {
+    state = await call('state');
     updateActions();
 }
 
 // --- Opening and saving ---------------------------------------------------------------
 
 async function openFile(file, handle = null) {
-    if (busy || session === null)
+    if (busy || !ready)
         return;
     const started = performance.now();
     setBusy(true, `Opening ${file.name}…`);
     say('');
     try {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        // Let the busy state reach the screen before the core takes the thread.
-        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-        const result = session.open(bytes);
+        const result = await call('open', bytes);
         if (!result.ok) {
             opened = null;
             state = null;
@@ -201,7 +201,7 @@ async function openFile(file, handle = null) {
         form.setAttribute('aria-disabled', 'false');
         $('#file-name').textContent = file.name;
         civList.selectedIndex = 0;
-        showState();
+        await showState();
         const notes = [...result.messages];
         if (state.readOnly && !notes.includes(state.readOnlyReason))
             notes.push(state.readOnlyReason);
@@ -253,14 +253,13 @@ async function save(copy) {
     if (busy || !state || state.readOnly)
         return;
     // An entry still being typed is taken first, as leaving the box would.
-    if (document.activeElement === retirementTurn && !takeRetirementTurn())
+    if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
         return;
     if (state.lossQuestion && !(await ask(state.lossQuestion)))
         return;
     setBusy(true, `Saving ${opened.name}…`);
     try {
-        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-        const result = session.save();
+        const result = await call('save');
         if (!result.ok) {
             say(result.message);
             return;
@@ -272,7 +271,7 @@ async function save(copy) {
         } else {
             download(result.bytes, opened.name);
         }
-        showState();
+        await showState();
         say('');
     } catch (error) {
         if (error?.name !== 'AbortError')
@@ -317,18 +316,33 @@ async function chooseFile() {
 
 civList.addEventListener('change', showSelectedCiv);
 
-player.addEventListener('click', (event) => {
-    if (isUnavailable(player)) {
-        event.preventDefault();
-        return;
-    }
-    const refusal = session.choosePlayer(civList.selectedIndex);
+// A check box has toggled itself by the time the model answers; a refusal sets it back.
+async function toggled(box, change) {
+    const refusal = await change();
     if (refusal) {
-        event.preventDefault();
+        box.checked = !box.checked;
         say(refusal);
-        return;
+        return false;
     }
-    changed();
+    await changed();
+    return true;
+}
+
+// A control the save does not support keeps its state; clicks and keys do nothing.
+function ignoredWhenUnavailable(element, event) {
+    if (!isUnavailable(element))
+        return false;
+    event.preventDefault();
+    return true;
+}
+
+player.addEventListener('click', async (event) => {
+    if (ignoredWhenUnavailable(player, event))
+        return;
+    // The player's own civilisation cannot be unchecked, only replaced by another.
+    player.disabled = true;
+    if (!(await toggled(player, () => call('choosePlayer', civList.selectedIndex))))
+        player.disabled = false;
     showSelectedCiv();
 });
 
@@ -337,42 +351,43 @@ gold.addEventListener('keydown', (event) => {
     if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
         event.preventDefault();
 });
-gold.addEventListener('input', () => {
+gold.addEventListener('input', async () => {
     if (isUnavailable(gold))
         return;
-    const refusal = session.setGold(civList.selectedIndex, gold.value);
+    const refusal = await call('setGold', civList.selectedIndex, gold.value);
     if (refusal) {
         refuse(gold, refusal);
         return;
     }
     say('');
-    changed();
+    await changed();
 });
 
-function stepRetirement(step) {
+async function stepRetirement(step) {
     if (isUnavailable(retirementTurn))
         return;
     // The spin starts from the number the box shows, as the desktop's does.
-    const refusal = session.stepRetirementTurn(retirementTurn.value, step);
+    const refusal = await call('stepRetirementTurn', retirementTurn.value, step);
     if (refusal) {
         refuse(retirementTurn, refusal);
         return;
     }
-    changed();
+    await changed();
     showRetirement();
-    retirementTurn.select();
+    if (document.activeElement === retirementTurn)
+        retirementTurn.select();
 }
 
 // A typed turn is taken on Enter or when the box is left; false when it was refused.
-function takeRetirementTurn() {
+async function takeRetirementTurn() {
     if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
         return true;
-    const refusal = session.setRetirementTurn(retirementTurn.value);
+    const refusal = await call('setRetirementTurn', retirementTurn.value);
     if (refusal) {
         refuse(retirementTurn, refusal);
         return false;
     }
-    changed();
+    await changed();
     showRetirement();
     return true;
 }
@@ -390,49 +405,31 @@ retirementTurn.addEventListener('change', takeRetirementTurn);
 retirementSpin.addEventListener('click', (event) => {
     const button = event.target.closest('button');
     if (button) {
-        stepRetirement(Number(button.dataset.step));
         retirementTurn.focus();
+        stepRetirement(Number(button.dataset.step));
     }
 });
 
 for (const box of victoryBoxes) {
     box.addEventListener('click', (event) => {
-        if (isUnavailable(box)) {
-            event.preventDefault();
-            return;
-        }
-        const refusal = session.setVictory(box.dataset.victory, box.checked);
-        if (refusal) {
-            event.preventDefault();
-            say(refusal);
-            return;
-        }
-        changed();
+        if (!ignoredWhenUnavailable(box, event))
+            toggled(box, () => call('setVictory', box.dataset.victory, box.checked));
     });
 }
 
 multi.addEventListener('click', (event) => {
-    if (isUnavailable(multi)) {
-        event.preventDefault();
-        return;
-    }
-    const refusal = session.setMulti(multi.checked);
-    if (refusal) {
-        event.preventDefault();
-        say(refusal);
-        return;
-    }
-    changed();
+    if (!ignoredWhenUnavailable(multi, event))
+        toggled(multi, () => call('setMulti', multi.checked));
 });
 
-changeSeed.addEventListener('click', () => {
+changeSeed.addEventListener('click', async () => {
     if (isUnavailable(changeSeed))
         return;
     // Milliseconds, kept to 32 bits, as the desktop takes them.
-    const refusal = session.changeSeed(Date.now() >>> 0);
+    const refusal = await call('changeSeed', Date.now() >>> 0);
     if (refusal)
         say(refusal);
-    changed();
+    await changed();
 });
 
 form.addEventListener('submit', (event) => event.preventDefault());
@@ -489,14 +486,47 @@ window.addEventListener('beforeunload', (event) => {
 
 // --- Start ------------------------------------------------------------------------------
 
-createMarrow({wasmBinary})
-    .then((module) => {
-        session = new module.Session();
+// The worker answers in the order it was asked; each call waits for its own answer.
+const waiting = new Map();
+let nextCall = 0;
+
+function call(method, ...args) {
+    const id = nextCall++;
+    document.body.dataset.pending = String(waiting.size + 1);
+    return new Promise((resolve, reject) => {
+        waiting.set(id, {resolve, reject});
+        // The opened file's bytes are handed over, not copied.
+        session.postMessage({id, method, args}, args[0] instanceof Uint8Array ? [args[0].buffer] : []);
+    });
+}
+
+function answered({data: {id, result, error}}) {
+    const caller = waiting.get(id);
+    waiting.delete(id);
+    document.body.dataset.pending = String(waiting.size);
+    if (error === undefined)
+        caller.resolve(result);
+    else
+        caller.reject(new Error(error));
+}
+
+function failedToStart(error) {
+    setBusy(false, '');
+    say(`Marrow could not start in this browser: ${error.message ?? error}`);
+}
+
+try {
+    const worker = new Worker(new URL('./worker.js', import.meta.url), {type: 'module'});
+    worker.addEventListener('message', answered);
+    worker.addEventListener('error', (event) => failedToStart(event.message ? event : new Error('the worker failed')));
+    session = worker;
+    // The first answer says that the module runs.
+    call('state').then(() => {
+        ready = true;
         document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
         document.body.dataset.ready = 'true';
         setBusy(false, 'Ready.');
-    })
-    .catch((error) => {
-        setBusy(false, '');
-        say(`Marrow could not start in this browser: ${error.message ?? error}`);
-    });
+    }, failedToStart);
+} catch (error) {
+    failedToStart(error);
+}
