@@ -1,6 +1,7 @@
 """The measuring half of bench/web (see there)."""
 
 import gzip
+import os
 import pathlib
 import statistics
 import subprocess
@@ -14,7 +15,7 @@ sys.path.insert(0, str(ROOT / "tests" / "web"))
 from pagedriver import SITE, Page, SiteServer  # noqa: E402
 
 CLI = ROOT / "build" / "src" / "cli" / "marrow-cli"
-REALDATA = ROOT.parent.parent / "shared" / "realdata"
+REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
 
 
 def native_milliseconds(path, runs):

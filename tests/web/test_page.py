@@ -2,7 +2,8 @@
 file, and that what it saves is what marrow-cli writes for the same edits.
 
 Run by scripts/test after scripts/web --no-serve; needs build/src/cli/marrow-cli.
-Real saves are read from ../shared/realdata and their cases skipped when it is absent."""
+Real saves are read from ../shared/realdata (or MARROW_REALDATA_DIR) and their cases
+skipped when it is absent."""
 
 import json
 import os
@@ -17,7 +18,7 @@ from selenium.webdriver.common.keys import Keys
 from pagedriver import ROOT, SITE, Page, SiteServer
 
 CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
-REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA", ROOT.parent.parent / "shared" / "realdata"))
+REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
 DEMO = ROOT / "examples" / "demo.sav"
 INVALID = "ERROR: Invalid .SAV File"
 
@@ -229,6 +230,10 @@ class EditingTest(unittest.TestCase):
                     self.assertIn("12 bytes that Marrow does not understand", dialog.text)
                     name, data = page._download(lambda: page.driver.find_element("id", answer).send_keys(Keys.ENTER))
                     self.assertEqual(data, cli_edit(junk, []))
+                    # Once agreed, the next save of the same file does not ask again.
+                    _, again = page.download("save-copy")
+                    self.assertEqual(again, data)
+                    self.assertFalse(dialog.is_displayed())
                 else:
                     page.control("save-copy").click()
                     page.wait(lambda _: dialog.is_displayed(), "the question")

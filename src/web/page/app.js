@@ -255,8 +255,12 @@ async function save(copy) {
     // An entry still being typed is taken first, as leaving the box would.
     if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
         return;
-    if (state.lossQuestion && !(await ask(state.lossQuestion)))
-        return;
+    // Asked once per opened file, as on the desktop.
+    if (state.lossQuestion && !opened.lossAccepted) {
+        if (!(await ask(state.lossQuestion)))
+            return;
+        opened.lossAccepted = true;
+    }
     setBusy(true, `Saving ${opened.name}…`);
     try {
         const result = await call('save');
