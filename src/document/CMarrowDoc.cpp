@@ -449,6 +449,7 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
     // Read once and kept for the document's lifetime: the records view their bytes in it.
     auto image = std::make_shared<FileImage>(readFileImage(path));
     compressed_ = image->compressed;
+    dictionary_ = image->dictionary;
     keptBytes_ = image->mutableView();
     const std::size_t trailingBytes = image->trailingBytes;
     keeper_ = std::move(image);

@@ -28,7 +28,8 @@ std::vector<std::uint8_t> composeSaveFile(const CMarrowDoc& doc, Compression com
     doc.WriteSaveFile(plain);
     if (!compresses(doc, compression))
         return std::move(plain.bytes);
-    return implodeDcl(plain.bytes);
+    // A file opened compressed keeps its dictionary size; the game's own is 4096.
+    return implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
 }
 
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 
 // The stream after the two header bytes is read least significant bit first. Each item
 // starts with one bit: 0 for a literal, followed in binary mode by the byte's 8 bits;
@@ -24,6 +27,7 @@ constexpr unsigned kDistanceCodes = 64;
 constexpr unsigned kLongestLengthCode = 7;
 constexpr unsigned kLongestDistanceCode = 8;
 constexpr unsigned kShortestRepetition = 2;
+// The longest repetition the game's coder writes; the length codes would allow 518.
 constexpr unsigned kLongestRepetition = 516;
 constexpr unsigned kEndMarker = 519;
 // A repetition of 2 bytes carries only 2 lower distance bits, so it reaches 256 bytes back.
@@ -238,6 +242,31 @@ constexpr std::array<std::uint8_t, kEndMarker + 1> lengthSymbols()
 }
 constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols();
 
+// How many of the first kLongestRepetition bytes agree, given that the first two do;
+// both must have that many bytes. Eight at a time.
+unsigned commonLength(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+    unsigned length = 2;
+    while (length + 8 <= kLongestRepetition) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) {
+            // The first differing byte in memory order.
+            const std::uint64_t diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return length + static_cast<unsigned>(std::countr_zero(diff)) / 8;
+            else
+                return length + static_cast<unsigned>(std::countl_zero(diff)) / 8;
+        }
+        length += 8;
+    }
+    while (length < kLongestRepetition && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 void putLength(BitWriter& out, unsigned length)
 {
     const unsigned code = kLengthSymbol[length];
@@ -320,70 +349,83 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     stream.push_back(static_cast<std::uint8_t>(dictionary));
     BitWriter out(stream);
 
-    // Hash chains over the last window of positions, keyed by the next two bytes (every
-    // repetition is at least two long). Positions are stored plus one; 0 ends a chain.
-    constexpr std::size_t kChainSlots = 8192;  // twice the largest window
-    constexpr unsigned kMaxChain = 100000;
-    std::vector<std::uint32_t> head(1u << 16, 0);
-    std::vector<std::uint32_t> previous(kChainSlots, 0);
+    // Every position, chained to the next one that starts with the same two bytes (every
+    // repetition is at least two long); a search walks a chain from its oldest position
+    // still within reach.
+    constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
     const std::size_t size = bytes.size();
-    std::size_t inserted = 0;  // positions before this one are in the chains
+    if (size >= kEnd)
+        throw std::length_error("DCL implode: input too large");
+    const std::size_t reach = window - 1;
+    std::vector<std::uint32_t> following(size, kEnd);
+    std::vector<std::uint32_t> oldest(1u << 16, kEnd);
+    for (std::size_t p = size; p-- > 1;) {
+        const unsigned key = bytes[p - 1] | (unsigned{bytes[p]} << 8);
+        following[p - 1] = oldest[key];
+        oldest[key] = static_cast<std::uint32_t>(p - 1);
+    }
 
-    const auto insertUpTo = [&](std::size_t end) {
-        for (; inserted < end && inserted + 1 < size; ++inserted) {
-            const unsigned key = bytes[inserted] | (unsigned{bytes[inserted + 1]} << 8);
-            previous[inserted % kChainSlots] = head[key];
-            head[key] = static_cast<std::uint32_t>(inserted + 1);
-        }
-    };
+    // The game's coder compares repetitions past the end of its input with what is left
+    // in its buffer there, the input one block earlier, and then cuts them short; that
+    // decides which of equally long final repetitions it takes. Doing the same writes
+    // the bytes it writes.
+    constexpr std::size_t kGameBlock = 4096;
+    constexpr unsigned kLookAheadBelow = 8;
+    constexpr std::size_t kShortDistance = 129;
+    std::vector<std::uint8_t> padded(size + kLongestRepetition, 0);
+    std::copy(bytes.begin(), bytes.end(), padded.begin());
+    for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
+        padded[p] = padded[p - kGameBlock];
 
     struct Match {
         unsigned length = 0;
         std::size_t distance = 0;
     };
-    // The longest repetition at `at`, the nearest of equal ones; positions before `at` must
-    // be in the chains and `at` not yet.
+    // The longest repetition at `at`: of equal ones the nearest, unless the longest
+    // possible is found, which ends the search at the farthest. Searches must come in
+    // order of position.
     const auto longestMatch = [&](std::size_t at) {
         Match best;
         if (at + kShortestRepetition > size)
             return best;
-        const unsigned most = static_cast<unsigned>(std::min<std::size_t>(kLongestRepetition, size - at));
-        const unsigned key = bytes[at] | (unsigned{bytes[at + 1]} << 8);
-        std::uint32_t candidate = head[key];
-        for (unsigned steps = 0; candidate != 0 && steps < kMaxChain; ++steps) {
-            const std::size_t from = candidate - 1;
-            const std::size_t distance = at - from;
-            if (distance > window)
-                break;
-            if (distance < 2) {
-                candidate = previous[from % kChainSlots];
+        const std::uint8_t* const here = padded.data() + at;
+        std::uint32_t& first = oldest[here[0] | (unsigned{here[1]} << 8)];
+        while (first != kEnd && first + reach < at)
+            first = following[first];
+        for (std::uint32_t from = first; from != kEnd && from + 2 <= at; from = following[from]) {
+            const std::uint8_t* const there = padded.data() + from;
+            if (best.length > 2 && there[best.length - 1] != here[best.length - 1])
                 continue;
+            const unsigned length = commonLength(there, here);
+            const std::size_t distance = at - from;
+            if (length >= best.length && (length > kShortestRepetition || distance <= kShortRepetitionReach)) {
+                best = {length, distance};
+                if (length == kLongestRepetition)
+                    break;
             }
-            if (best.length < most && bytes[from + best.length] == bytes[at + best.length]) {
-                unsigned length = 2;
-                while (length < most && bytes[from + length] == bytes[at + length])
-                    ++length;
-                if (length > best.length && (length > kShortestRepetition || distance <= kShortRepetitionReach)) {
-                    best = {length, distance};
-                    if (length == most)
-                        break;
-                }
-            }
-            candidate = previous[from % kChainSlots];
         }
+        best.length = static_cast<unsigned>(std::min<std::size_t>(best.length, size - at));
+        if (best.length == kShortestRepetition && best.distance > kShortRepetitionReach)
+            best = {};  // cut short to a length whose distance cannot be written
         return best;
     };
 
     std::size_t at = 0;
+    std::optional<Match> lookedAhead;  // the search at `at`, made from the byte before
     while (at < size) {
-        insertUpTo(at);
-        Match match = longestMatch(at);
-        if (match.length >= kShortestRepetition && match.length < kLongestRepetition && at + 1 < size) {
-            // One byte later may start a longer repetition: then this byte goes as a literal.
-            insertUpTo(at + 1);
+        Match match = lookedAhead ? *lookedAhead : longestMatch(at);
+        lookedAhead.reset();
+        // A short repetition gives way to a longer one that starts a byte later (this byte
+        // then goes as a literal): always to one 2 bytes longer, to one a byte longer
+        // only when its own distance is not short. The game's coder does not look ahead
+        // from the last place before it reads its next block.
+        const bool blockEdge = at % kGameBlock == kGameBlock - kLongestRepetition - 1 && at + kLongestRepetition + 1 <= size;
+        if (match.length >= kShortestRepetition && match.length < kLookAheadBelow && at + 1 < size && !blockEdge) {
             const Match next = longestMatch(at + 1);
-            if (match.length < 8 && (next.length > match.length + 1 || (match.length > 2 && next.length == match.length + 1 && next.distance < match.distance)))
+            if (next.length > match.length + 1 || (next.length == match.length + 1 && match.distance > kShortDistance)) {
                 match.length = 0;
+                lookedAhead = next;
+            }
         }
         if (match.length < kShortestRepetition) {
             out.put(unsigned{bytes[at]} << 1, 9);

@@ -79,6 +79,7 @@ FileImage readFileImage(const std::filesystem::path& path)
             throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
         }
         if (expanded) {
+            image.dictionary = static_cast<DclDictionary>(raw[1]);  // raw goes with `read`
             image.bytes = std::move(*expanded);
             image.read.reset();
             image.readSize = 0;

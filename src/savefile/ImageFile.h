@@ -4,6 +4,8 @@
 // count can address, before allocating for it. A file that holds a compressed stream,
 // as the game stores some, is expanded, so callers see the same bytes either way.
 
+#include "DclCodec.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@ struct FileImage {
     // The expanded bytes of a compressed file (then `read` is released).
     std::vector<std::uint8_t> bytes;
     bool compressed = false;  // the file held a compressed stream that was expanded
+    DclDictionary dictionary = DclDictionary::Size4096;  // that stream's, to write it back alike
     std::size_t trailingBytes = 0;  // bytes of the file after the end of that stream
 
     // The image, whichever form holds it.

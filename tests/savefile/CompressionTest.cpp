@@ -410,6 +410,20 @@ INSTANTIATE_TEST_SUITE_P(CompressedFileTest, SaveFormTest,
                                          SaveFormCase{"PlainStaysPlain", false, Compression::Uncompressed, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The game's writer picks a dictionary size per file; a file goes back with the one it had.
+TEST_F(CompressedFileTest, CompressedSaveKeepsItsDictionary)
+{
+    for (const DclDictionary dictionary : {DclDictionary::Size1024, DclDictionary::Size2048, DclDictionary::Size4096}) {
+        SCOPED_TRACE(static_cast<int>(dictionary));
+        const ByteVector stored = implodeDcl(plain_, dictionary);
+        CollectingSink sink;
+        const auto doc = open(folder_.file("game.sav", stored), sink);
+        const fs::path target = folder_.path() / "saved.sav";
+        saveDocument(*doc, target, Compression::AsOpened);
+        EXPECT_EQ(readFile(target.string()), stored);
+    }
+}
+
 struct DamagedCase {
     const char* name;
     ByteVector (*damage)(ByteVector stream);
