@@ -102,16 +102,27 @@ Edits parseEdits(const QCommandLineParser& parser)
     return edits;
 }
 
+QString slotList(const FormModel& form)
+{
+    QStringList listed;
+    for (const FormCiv& civ : form.civilisations())
+        listed.append(QString::number(civ.slot));
+    return listed.isEmpty() ? QString("none") : listed.join(", ");
+}
+
 // Checks the edits that depend on the loaded save before anything changes.
-void validateAgainst(CMarrowDoc& doc, const Edits& edits)
+void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& edits)
 {
     if (!doc.SupportsPlayerChoice() && edits.player)
         throw UsageError("--player is not supported for saves of the later generation yet");
     if (!doc.SupportsMulti() && edits.multi)
         throw UsageError("--multi is not supported for saves of the later generation (they have no such flag)");
+    // The civilisations the form lists, and no other: slot 0 and those out of play keep
+    // their gold.
     for (const auto& [slot, amount] : edits.gold)
-        if (!doc.HasCivilisation(slot))
-            throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
+        if (form.civilisationInSlot(slot) < 0)
+            throw UsageError(QString("--gold: slot %1 is not a civilisation in play that Marrow lists (those are slots %2)")
+                                 .arg(slot).arg(slotList(form)));
     if (edits.retirementTurn) {
         const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
         if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
@@ -128,15 +139,12 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
 }
 
 // The edits go through the form's model, as the editor's would, and are committed as a
-// save from the editor commits them.
-void apply(CMarrowDoc& doc, const Edits& edits)
+// save from the editor commits them; the player's civilisation moves after that, taking
+// its gold with it.
+void apply(CMarrowDoc& doc, FormModel& form, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
-        (void)doc.SetGold(slot, amount);
-    if (edits.player)
-        doc.ChooseHumanPlayer(*edits.player);
-    // Built after the gold and the player went in, so that its rows hold them.
-    FormModel form(doc);
+        (void)form.setGold(form.civilisationInSlot(slot), amount);
     for (const auto& [key, on] : edits.victory)
         (void)form.setVictory(key, on);
     if (edits.multi)
@@ -146,6 +154,8 @@ void apply(CMarrowDoc& doc, const Edits& edits)
     if (edits.seed)
         (void)form.changeSeed(*edits.seed);
     form.commit();
+    if (edits.player)
+        doc.ChooseHumanPlayer(*edits.player);
 }
 
 } // namespace
@@ -158,7 +168,7 @@ int runEdit(const QStringList& arguments)
     parser.addPositionalArgument("IN", "the save file to read");
     parser.addOptions({
         {{"o", "output"}, "write the result to OUT", "OUT"},
-        {"gold", "set the treasury of the civilisation in SLOT (0-31) to AMOUNT (0-99999999); repeatable", "SLOT=AMOUNT"},
+        {"gold", "set the treasury of the civilisation in SLOT to AMOUNT (0-99999999); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable", "SLOT=AMOUNT"},
         {"player", "make the civilisation in SLOT the human player's", "SLOT"},
         {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
         {"multi", "switch the Multi flag", "on|off"},
@@ -197,13 +207,17 @@ int runEdit(const QStringList& arguments)
         err() << "marrow-cli edit: the save is read-only; nothing was written" << Qt::endl;
         return kExitFileError;
     }
+    FormModel form(doc);
     try {
-        validateAgainst(doc, edits);
+        validateAgainst(doc, form, edits);
     } catch (const UsageError& error) {
         err() << "marrow-cli edit: " << error.message << Qt::endl;
         return kExitUsage;
     }
-    apply(doc, edits);
+    apply(doc, form, edits);
+    // The form shows the same beside its boxes; the save is written all the same.
+    if (const std::string warning = form.retirementWarning(); !warning.empty())
+        err() << "marrow-cli edit: warning: " << QString::fromStdString(warning) << Qt::endl;
 
     const LoadLoss& loss = doc.GetLoadLoss();
     if (loss.droppedBytes != 0 || loss.discardedRecords != 0)

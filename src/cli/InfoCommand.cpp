@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "document/FormModel.h"
 #include "savefile/GameLimits.h"
 #include "text/RaceNameText.h"
 
@@ -48,20 +49,20 @@ QJsonValue humanSlot(const CMarrowDoc& doc)
     return slot >= 0 ? QJsonValue(slot) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonArray civsJson(const CMarrowDoc& doc)
+// Every slot that holds a race, named as the form names it; listed says whether the
+// form lists it (and so whether --gold may change it).
+QJsonArray civsJson(const FormModel& form)
 {
     QJsonArray civs;
-    for (std::size_t slot = 0; slot < doc.LeadSlots.size(); ++slot) {
-        const auto& lead = doc.LeadSlots[slot];
-        if (!lead)
-            continue;
+    for (const FormCiv& civ : form.everyCivilisation()) {
         civs.append(QJsonObject{
-            {"slot", static_cast<int>(slot)},
-            {"player", lead->GetPlayerNumber()},
-            {"race", lead->GetRaceIndex()},
-            {"name", raceNameText(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), NameEncoding::Windows1252)},
-            {"gold", lead->GetTreasury()},
-            {"live", lead->IsLive()},
+            {"slot", civ.slot},
+            {"player", civ.player},
+            {"race", civ.race},
+            {"name", QString::fromStdString(civ.name)},
+            {"gold", civ.gold},
+            {"live", civ.live},
+            {"listed", civ.listed},
         });
     }
     return civs;
@@ -95,28 +96,6 @@ QJsonObject laterRulesJson(const later::LaterSave& save)
     };
 }
 
-QJsonArray laterCivsJson(const later::LaterSave& save)
-{
-    const auto* names = save.raceNames();
-    QJsonArray civs;
-    for (std::int32_t slot = 0; slot < CMarrowDoc::kLeadSlotCount; ++slot) {
-        const std::int32_t race = save.raceIndex(slot);
-        if (race < 0)
-            continue;
-        const bool named = names != nullptr && static_cast<std::size_t>(race) < names->size();
-        civs.append(QJsonObject{
-            {"slot", slot},
-            {"player", save.playerNumber(slot)},
-            {"race", race},
-            {"name", named ? raceNameText((*names)[static_cast<std::size_t>(race)], save.raceNameEncoding())
-                           : QJsonValue(QJsonValue::Null)},
-            {"gold", save.treasury(slot)},
-            {"live", save.inPlay(slot)},
-        });
-    }
-    return civs;
-}
-
 QJsonObject sectionsJson(const CMarrowDoc& doc)
 {
     if (doc.LaterFile) {
@@ -145,7 +124,7 @@ QJsonObject victoryJson(std::uint32_t bits)
     return victory;
 }
 
-QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& messages)
+QJsonObject infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<std::string>& messages)
 {
     const later::LaterSave* later = doc.LaterFile.get();
     QJsonArray messageArray;
@@ -160,9 +139,10 @@ QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& mess
         {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
         {"retirement", QJsonObject{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
         {"victory", victoryJson(doc.GetVictoryFlags())},
+        {"seed", static_cast<qint64>(doc.GetRandomSeed())},
         {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
         {"rules", later != nullptr ? laterRulesJson(*later) : rulesJson(doc.Bic)},
-        {"civs", later != nullptr ? laterCivsJson(*later) : civsJson(doc)},
+        {"civs", civsJson(form)},
         {"human", humanSlot(doc)},
         {"sections", sectionsJson(doc)},
         {"compressed", doc.WasCompressed()},
@@ -205,7 +185,8 @@ int runInfo(const QStringList& arguments)
     PrintingSink sink;
     if (!loadDocument(doc, files.first(), sink))
         return kExitFileError;
-    QTextStream(stdout) << QJsonDocument(infoJson(doc, sink.messages)).toJson(QJsonDocument::Indented);
+    const FormModel form(doc, raceNameUtf8);
+    QTextStream(stdout) << QJsonDocument(infoJson(doc, form, sink.messages)).toJson(QJsonDocument::Indented);
     return kExitOk;
 }
 

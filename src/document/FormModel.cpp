@@ -143,15 +143,33 @@ void FormModel::announce(FormField field)
     }
 }
 
+std::string FormModel::shownName(std::string_view stored) const
+{
+    return firstCharacters(decoder_(stored, doc_.RaceNameEncoding()), kMaxNameCharacters);
+}
+
 void FormModel::rebuildCivs()
 {
-    const NameEncoding encoding = doc_.RaceNameEncoding();
     civs_.clear();
     for (std::size_t k = 1; k < rows_.size(); ++k) {
         const CVCI& row = rows_[k];
-        civs_.push_back({row.Slot, row.RaceIndex, firstCharacters(decoder_(row.Name, encoding), kMaxNameCharacters),
-                         row.Gold, row.IsPlayer});
+        civs_.push_back({row.Slot, row.RaceIndex, shownName(row.Name), row.Gold, row.IsPlayer, row.PlayerNumber, true, true});
     }
+}
+
+std::vector<FormCiv> FormModel::everyCivilisation() const
+{
+    std::vector<FormCiv> all;
+    for (const CivSlot& slot : doc_.Civilisations()) {
+        const int listed = slot.Listed ? civilisationInSlot(slot.Slot) : -1;
+        if (listed >= 0) {
+            all.push_back(civs_[static_cast<std::size_t>(listed)]);
+            continue;
+        }
+        all.push_back({slot.Slot, slot.RaceIndex, shownName(slot.Name), slot.Gold, false, slot.PlayerNumber, slot.Live,
+                       false});
+    }
+    return all;
 }
 
 void FormModel::refreshNames()
@@ -262,8 +280,70 @@ FormAvailability FormModel::availability(FormControl control) const
     return {};
 }
 
-FormHelp FormModel::help(FormControl) const
+FormHelp FormModel::help(FormControl control) const
 {
+    const std::string turns =
+        "from " + std::to_string(retirementTurnMinimum()) + " to " + std::to_string(retirementTurnMaximum());
+    switch (control) {
+    case FormControl::CurrentYear:
+        return {"The year the game has reached.",
+                "The year of the turn being played. It moves on as you play; Marrow only shows it."};
+    case FormControl::CurrentTurn:
+        return {"The turn the game has reached.",
+                "The number of the turn being played. It moves on as you play; Marrow only shows it."};
+    case FormControl::RetirementTurn:
+    case FormControl::RetirementSpin:
+        return {"The turn at which the game ends (" + turns + ").",
+                "When this turn is reached the game is over: it ends with the scores as they stand, even if nobody "
+                "has won. Type a turn " + turns + " and press Enter, or step it with the arrows or the Up and Down "
+                "keys (stepping past the last turn starts again at the first). A turn that is not after the current "
+                "turn ends the game as soon as it is loaded."};
+    case FormControl::RetirementYear:
+        return {"The year in which the game ends.", "The calendar year of the retirement turn, worked out from it."};
+    case FormControl::Civilisations:
+        return {"The civilisations in play. Choose one to see or change its gold and whether you play it.",
+                "Every civilisation still in the game, except the barbarians. The Player and Gold boxes show the "
+                "one chosen here."};
+    case FormControl::Player:
+        return {"Ticked for the civilisation you play. Tick it for another to play that one instead.",
+                "Shows whether you, the human player, play the civilisation chosen in the list. Tick it for another "
+                "civilisation to take that one over: when you save, it becomes yours and your old one is left to the "
+                "computer. Your own civilisation cannot be unticked; choose another one instead."};
+    case FormControl::Gold:
+        return {"The gold in the chosen civilisation's treasury (0 to 99999999).",
+                "The gold in the treasury of the civilisation chosen in the list. Type an amount from 0 to 99999999; "
+                "it is taken when you press Enter, leave the box, choose another civilisation or save. An amount "
+                "outside that range is refused and the treasury keeps what it had."};
+    case FormControl::Domination:
+        return {"Win by ruling most of the world's land and people.",
+                "When ticked, a civilisation wins once it controls a set share of the world's land and of its "
+                "population."};
+    case FormControl::Diplomatic:
+        return {"Win by being elected in the United Nations vote.",
+                "When ticked, once the United Nations has been built the civilisations vote, and one can win the game "
+                "by election."};
+    case FormControl::Cultural:
+        return {"Win by outshining every rival in culture.",
+                "When ticked, a civilisation wins once its culture reaches the game's target and far exceeds "
+                "every rival's."};
+    case FormControl::SpaceRace:
+        return {"Win by being first to land a spaceship at Alpha Centauri.",
+                "When ticked, the first civilisation to build a spaceship and reach Alpha Centauri wins."};
+    case FormControl::Conquest:
+        return {"Win by conquering or destroying every rival.",
+                "When ticked, the last civilisation left standing wins. Untick every condition and the game ends "
+                "only at the retirement turn."};
+    case FormControl::ChangeSeed:
+        return {"Give the game a new random seed: whatever chance decides from this save on (battles, what huts "
+                "give, random events) turns out differently.",
+                "The seed is where the game's chance starts from. With the same seed, loading this save again gives "
+                "the same battle results and events; a new seed makes them fall differently. Marrow never shows the "
+                "seed; each click picks a new one."};
+    case FormControl::Multi:
+        return {"The game's Multi setting, as it is stored in the save.",
+                "Switches the Multi setting that the game keeps in the save (the setting of a game for several "
+                "players). Marrow changes only this flag."};
+    }
     return {};
 }
 
@@ -318,8 +398,9 @@ FormAnswer FormModel::checkGoldText(int civ, std::string_view text) const
         return refused("There is no such civilisation in the list.", 0);
     const std::int32_t held = civs_[static_cast<std::size_t>(civ)].gold;
     const std::optional<std::int32_t> gold = parseFormInteger(text);
+    // An empty box is no gold either: the range says what would be.
     if (!gold)
-        return refused(kNotAnInteger, held);
+        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), held);
     // A gold outside the range that came with the file stays as it is until the player
     // enters another; only an entry must lie in the range.
     if (*gold != held && (*gold < kGoldMinimum || *gold > kGoldMaximum))
@@ -443,8 +524,10 @@ void FormModel::commit()
     for (std::size_t k = 0; k < rows_.size(); ++k)
         moved = moved || rows_[k].Slot != slotsBefore[k];
     if (moved) {
-        for (std::size_t k = 1; k < rows_.size(); ++k)
+        for (std::size_t k = 1; k < rows_.size(); ++k) {
             civs_[k - 1].slot = rows_[k].Slot;
+            civs_[k - 1].player = rows_[k].PlayerNumber;
+        }
         announce(FormField::Civilisations);
     }
 }

@@ -63,13 +63,16 @@ struct FormAnswer {
     std::string refusal;
 };
 
-// One listed civilisation, in list order.
+// A civilisation as the form shows it.
 struct FormCiv {
     std::int32_t slot = -1;   // where its record stands now
     std::int32_t race = 0;
     std::string name;         // as listed: decoded, at most 39 characters
     std::int32_t gold = 0;    // as shown, with an edit that is not committed yet
     bool isPlayer = false;    // the human player's, as chosen
+    std::int32_t player = 0;  // its player number
+    bool live = true;         // in play
+    bool listed = true;       // in the form's list
 };
 
 // One victory condition as the form shows it, in the form's order.
@@ -119,7 +122,11 @@ public:
     // A plain warning while the retirement turn makes the game end at once; empty otherwise.
     [[nodiscard]] std::string retirementWarning() const;
 
+    // The civilisations the form lists, in list order.
     [[nodiscard]] const std::vector<FormCiv>& civilisations() const noexcept { return civs_; }
+    // Every slot that holds a race, in slot order, named as the form names it; those the
+    // form lists as civilisations() shows them.
+    [[nodiscard]] std::vector<FormCiv> everyCivilisation() const;
     // The list position of the civilisation in a slot; -1 when the form does not list it.
     [[nodiscard]] int civilisationInSlot(std::int32_t slot) const;
 
@@ -136,7 +143,7 @@ public:
 
     // --- Changes ------------------------------------------------------------------------
     // Typed boxes: the text as typed. Refusals: "Please enter an integer." and "Please
-    // enter an integer between %1 and %2.".
+    // enter an integer between %1 and %2." (the gold has the second only).
     [[nodiscard]] FormAnswer checkRetirementTurnText(std::string_view text) const;
     // The retirement turn typed into the box: stored when it is another turn than the
     // form shows.
@@ -183,6 +190,7 @@ private:
     void announce(FormField field);
     void rebuildCivs();
     [[nodiscard]] CVCI* rowOfCiv(int civ);
+    [[nodiscard]] std::string shownName(std::string_view stored) const;
 
     CMarrowDoc& doc_;
     NameDecoder decoder_;

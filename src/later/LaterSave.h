@@ -7,6 +7,7 @@
 #include "LaterLayout.h"
 #include "rules/GameInstall.h"
 #include "rules/NameEncoding.h"
+#include "savefile/GameLimits.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,11 +20,11 @@ namespace marrow::later {
 
 class LaterSave {
 public:
-    static constexpr std::int32_t kMinimumEndTurn = 1;
-    static constexpr std::int32_t kMaximumEndTurn = 1000;
+    static constexpr std::int32_t kMinimumEndTurn = kLaterEndTurnMinimum;
+    static constexpr std::int32_t kMaximumEndTurn = kLaterEndTurnMaximum;
     // Victory conditions that may be edited: bits 0-4. Other bits of the word change the
     // size of HIST records or mark the rules version and are never touched.
-    static constexpr std::uint32_t kVictoryConditionBits = 0x1F;
+    static constexpr std::uint32_t kVictoryConditionBits = marrow::kVictoryConditionBits;
 
     // Walks image, which keeper keeps alive; edits patch it in place. finder locates the
     // game's folder for race names when the save's rules block has none.

@@ -1,6 +1,7 @@
 #pragma once
 // Values of the game that both save generations, the form and marrow-cli share: the
-// victory conditions, the gold a civilisation may be given and the retirement turns.
+// victory conditions, the gold a civilisation may be given, the retirement turns and the
+// calendar a game has when its rules do not give one.
 
 #include <array>
 #include <cstdint>
@@ -34,5 +35,13 @@ inline constexpr std::int32_t kEarlyRetirementTurnMinimum = 0;
 inline constexpr std::int32_t kEarlyRetirementTurnMaximum = 2500;
 inline constexpr std::int32_t kLaterEndTurnMinimum = 1;
 inline constexpr std::int32_t kLaterEndTurnMaximum = 1000;
+
+// The default calendar: segments of turns, each with its own years per turn; after the
+// last segment a turn is one year.
+struct DefaultCalendar {
+    static constexpr std::int32_t kStartYear = -4000;
+    static constexpr std::array<std::int32_t, 7> kTurnsPerSegment{25, 25, 40, 50, 100, 100, 100};
+    static constexpr std::array<std::int32_t, 7> kYearsPerTurn{50, 40, 25, 20, 10, 5, 2};
+};
 
 } // namespace marrow

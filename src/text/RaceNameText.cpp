@@ -23,4 +23,9 @@ QString raceNameText(std::string_view stored, NameEncoding encoding)
     return text;
 }
 
+std::string raceNameUtf8(std::string_view stored, NameEncoding encoding)
+{
+    return raceNameText(stored, encoding).toStdString();
+}
+
 } // namespace marrow

@@ -48,7 +48,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(retirementSpin_, &FormUpDown::aboutToStep, this, &CMarrowView::OnDeltaposRetireSpin);
     connect(civList_, &QListWidget::itemSelectionChanged, this, &CMarrowView::OnSelchangeCivList);
     connect(playerCheck_, &QCheckBox::clicked, this, &CMarrowView::OnPlayer);
-    connect(goldEdit_, &QLineEdit::textChanged, this, &CMarrowView::OnChangeGold);
+    connect(goldEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnGoldEntered);
     connect(retirementTurnEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnRetirementTurnEntered);
     connect(changeSeedButton_, &QPushButton::clicked, this, &CMarrowView::OnChangeSeed);
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
@@ -105,7 +105,8 @@ void CMarrowView::createControls()
     };
 
     // Template order, which is also the tab order.
-    groupBox(tr("Game"), {10, 5, 195, 70});
+    // Six units taller than the template, for the two lines of the end-turn warning.
+    groupBox(tr("Game"), {10, 5, 195, 76});
     label(tr("Year"), {152, 15, 16, 8});
     label(tr("Turn"), {82, 15, 16, 8});
     currentYearEdit_ = edit("edit1003", {130, 30, 61, 13}, Qt::AlignHCenter);
@@ -122,6 +123,13 @@ void CMarrowView::createControls()
     retirementYearEdit_->setReadOnly(true);
     label(tr("Current"), {20, 31, 24, 8});
     label(tr("Retirement"), {20, 53, 35, 8});
+    // Shown while the retirement turn ends the game at once; outside the template's tab
+    // order, as it takes no input.
+    retirementWarning_ = new QLabel(this);
+    retirementWarning_->setWordWrap(true);
+    retirementWarning_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(retirementWarning_, "retirementWarning", {20, 64, 182, 16});
+    retirementWarning_->hide();
 
     civList_ = new QListWidget(this);
     civList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -195,10 +203,7 @@ void CMarrowView::applyEditability()
 {
     const marrow::FormModel& form = model();
     const auto apply = [&form](QWidget* control, marrow::FormControl id) {
-        const marrow::FormAvailability availability = form.availability(id);
-        control->setEnabled(availability.enabled);
-        if (!availability.enabled && !form.readOnly())
-            control->setToolTip(QString::fromStdString(availability.reason));
+        control->setEnabled(form.availability(id).enabled);
     };
     apply(retirementTurnEdit_, marrow::FormControl::RetirementTurn);
     apply(retirementSpin_, marrow::FormControl::RetirementSpin);
@@ -207,10 +212,34 @@ void CMarrowView::applyEditability()
     for (int condition = 0; condition < 5; ++condition)
         apply(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
     // The player and gold boxes follow the selection too.
-    const marrow::FormAvailability player = form.availability(marrow::FormControl::Player);
-    if (!player.enabled && !form.readOnly())
-        playerCheck_->setToolTip(QString::fromStdString(player.reason));
     showSelectedCiv();
+    showHelp();
+}
+
+void CMarrowView::showHelp()
+{
+    const marrow::FormModel& form = model();
+    const auto help = [&form](QWidget* control, marrow::FormControl id) {
+        const marrow::FormHelp text = form.help(id);
+        const marrow::FormAvailability availability = form.availability(id);
+        // A control this save does not offer says why; a read-only save says so once,
+        // when it opens.
+        const bool sayWhy = !availability.enabled && !form.readOnly();
+        control->setToolTip(QString::fromStdString(sayWhy ? availability.reason : text.toolTip));
+        control->setWhatsThis(QString::fromStdString(text.whatsThis));
+    };
+    help(currentYearEdit_, marrow::FormControl::CurrentYear);
+    help(currentTurnEdit_, marrow::FormControl::CurrentTurn);
+    help(retirementTurnEdit_, marrow::FormControl::RetirementTurn);
+    help(retirementSpin_, marrow::FormControl::RetirementSpin);
+    help(retirementYearEdit_, marrow::FormControl::RetirementYear);
+    help(civList_, marrow::FormControl::Civilisations);
+    help(playerCheck_, marrow::FormControl::Player);
+    help(goldEdit_, marrow::FormControl::Gold);
+    for (int condition = 0; condition < 5; ++condition)
+        help(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
+    help(changeSeedButton_, marrow::FormControl::ChangeSeed);
+    help(multiCheck_, marrow::FormControl::Multi);
 }
 
 void CMarrowView::writeForm()
@@ -238,6 +267,9 @@ void CMarrowView::showRetirement()
     retirementTurnEdit_->setText(QString::number(form.retirementTurn()));
     retirementTurnEdit_->setModified(false);
     retirementYearEdit_->setText(QString::number(form.retirementYear()));
+    const QString warning = QString::fromStdString(form.retirementWarning());
+    retirementWarning_->setText(warning);
+    retirementWarning_->setVisible(!warning.isEmpty());
 }
 
 void CMarrowView::showVictoryConditions()
@@ -282,13 +314,24 @@ CMarrowView::ReadResult CMarrowView::readForm()
 {
     if (readRetirementTurn() == ReadResult::Stopped)
         return ReadResult::Stopped;
-    // Without a civilisation the player and gold boxes are disabled and empty: nothing to take.
-    if (selectedIndex_ >= 0) {
-        const marrow::FormAnswer gold = model().checkGoldText(selectedIndex_, goldEdit_->text().toStdString());
-        if (!gold.accepted) {
-            rejectBox(goldEdit_, gold.refusal);
-            return ReadResult::Stopped;
-        }
+    return takeTypedGold();
+}
+
+CMarrowView::ReadResult CMarrowView::takeTypedGold()
+{
+    // Without a civilisation the gold box is disabled and empty; a box the user did not
+    // type in shows the model's gold: nothing to take either way.
+    if (selectedIndex_ < 0 || !goldEdit_->isModified())
+        return ReadResult::Complete;
+    const marrow::FormAnswer gold = model().enterGold(selectedIndex_, goldEdit_->text().toStdString());
+    {
+        // The civilisation keeps the gold from before the edit, and the box shows it.
+        const QSignalBlocker blocker(goldEdit_);
+        goldEdit_->setText(QString::number(gold.value));
+    }
+    if (!gold.accepted) {
+        rejectBox(goldEdit_, gold.refusal);
+        return ReadResult::Stopped;
     }
     return ReadResult::Complete;
 }
@@ -353,8 +396,12 @@ void CMarrowView::OnSelchangeCivList()
         return;
     }
     const int position = civList_->row(selected.first());
-    if (position != selectedIndex_)
-        SelectCiv(position);
+    if (position == selectedIndex_)
+        return;
+    // The gold typed for the civilisation left is taken first; a refusal leaves it its
+    // gold from before the edit, and the selection moves on all the same.
+    (void)takeTypedGold();
+    SelectCiv(position);
 }
 
 void CMarrowView::OnPlayer()
@@ -367,11 +414,9 @@ void CMarrowView::OnPlayer()
     showSelectedCiv();
 }
 
-void CMarrowView::OnChangeGold()
+void CMarrowView::OnGoldEntered()
 {
-    if (selectedIndex_ < 0 || readForm() == ReadResult::Stopped)
-        return;
-    (void)model().enterGold(selectedIndex_, goldEdit_->text().toStdString());
+    (void)takeTypedGold();
 }
 
 void CMarrowView::OnVictoryClicked(int condition)
@@ -429,10 +474,19 @@ void CMarrowView::OnMulti()
     (void)model().setMulti(multiCheck_->isChecked());
 }
 
-CMarrowView::CommitResult CMarrowView::CommitForm()
+CMarrowView::CommitResult CMarrowView::CommitForm(Refusal refusal)
 {
-    // A refused box stops the commit, and with it the save or close that asked for it:
-    // writing anything else than the user sees would be worse than writing nothing.
+    if (refusal == Refusal::Silent) {
+        // Closing asks about saving instead; the boxes stay as typed in case it is cancelled.
+        const marrow::FormModel& form = model();
+        const bool turnRefused = !form.checkRetirementTurnText(retirementTurnEdit_->text().toStdString()).accepted;
+        const bool goldRefused = selectedIndex_ >= 0 && goldEdit_->isModified()
+            && !form.checkGoldText(selectedIndex_, goldEdit_->text().toStdString()).accepted;
+        if (turnRefused || goldRefused)
+            return CommitResult::Refused;
+    }
+    // A refused box stops the commit, and with it the save that asked for it: writing
+    // anything else than the user sees would be worse than writing nothing.
     if (readForm() == ReadResult::Stopped)
         return CommitResult::Refused;
     // Enter or leaving the box takes a typed turn; a save started from the box takes it

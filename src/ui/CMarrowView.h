@@ -11,6 +11,7 @@ class FormUpDown;
 class MarrowDocument;
 class Prompter;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -29,10 +30,14 @@ public:
     // Fills the form from the document; called once after the window is created.
     void OnInitialUpdate();
     enum class CommitResult { Committed, Refused };
-    // Reads the form and commits victory conditions, gold, the player choice and a typed
-    // retirement turn. Refused: a box holds no acceptable value; the user has been told,
-    // the box is selected, and nothing was committed.
-    [[nodiscard]] CommitResult CommitForm();
+    // Whether a refusal is told (a save: the message, the box selected again) or only
+    // reported (a close, which asks about saving instead).
+    enum class Refusal { Tell, Silent };
+    // Takes what was typed (the gold, the retirement turn) and commits the model's pending
+    // choices. Refused: a box holds no acceptable value and nothing was committed; when
+    // told, the user has seen the message, and the box is selected, a gold showing again
+    // what the civilisation had.
+    [[nodiscard]] CommitResult CommitForm(Refusal refusal = Refusal::Tell);
     // hint 1 commits; hint 0 does nothing.
     void OnUpdate(int hint);
 
@@ -56,17 +61,22 @@ private:
     // not hold an acceptable integer, after telling the user and selecting that box.
     [[nodiscard]] ReadResult readForm();
     [[nodiscard]] ReadResult readRetirementTurn();
+    // The gold typed for the selected civilisation, if any: taken, or refused and the box
+    // shows the civilisation's gold again.
+    [[nodiscard]] ReadResult takeTypedGold();
     void rejectBox(QLineEdit* box, const std::string& message);
 
     void SelectCiv(int listPosition);
     void showSelectedCiv();
     void showRetirement();
+    void showHelp();
     void showVictoryConditions();
     [[nodiscard]] QCheckBox* victoryBox(int condition) const;
 
     void OnSelchangeCivList();
     void OnPlayer();
-    void OnChangeGold();
+    // Enter in the gold box, or the box losing the focus.
+    void OnGoldEntered();
     void OnVictoryClicked(int condition);
     void OnDeltaposRetireSpin();
     void OnRetireSpinStep();
@@ -95,6 +105,7 @@ private:
     QCheckBox* conquestCheck_ = nullptr;        // 1017
     QPushButton* changeSeedButton_ = nullptr;   // 1019
     QCheckBox* multiCheck_ = nullptr;           // 1022
+    QLabel* retirementWarning_ = nullptr;
 
     // The view keeps only its selection; every value lives in the model.
     int selectedIndex_ = -1;

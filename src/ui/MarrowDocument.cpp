@@ -21,9 +21,7 @@ MarrowDocument::~MarrowDocument()
 marrow::FormModel& MarrowDocument::form()
 {
     if (!form_) {
-        form_ = std::make_unique<marrow::FormModel>(doc_, [](std::string_view bytes, marrow::NameEncoding encoding) {
-            return marrow::raceNameText(bytes, encoding).toStdString();
-        });
+        form_ = std::make_unique<marrow::FormModel>(doc_, marrow::raceNameUtf8);
     }
     return *form_;
 }

@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormModelGoldTest, testing::Values(
     GoldCase{"InRange", 110, "500", true, 500, ""},
     GoldCase{"Highest", 110, " 99999999 ", true, 99999999, ""},
     GoldCase{"NineDigits", 110, "100000000", false, 110, kRange},
-    GoldCase{"Empty", 110, "", false, 110, "Please enter an integer."},
-    GoldCase{"NotANumber", 110, "12a", false, 110, "Please enter an integer."},
+    GoldCase{"Empty", 110, "", false, 110, kRange},
+    GoldCase{"NotANumber", 110, "12a", false, 110, kRange},
     // A value outside the range that came with the file stays while untouched.
     GoldCase{"FileValueKept", -220, "-220", true, -220, ""},
     GoldCase{"FileValueChanged", -220, "-22", false, -220, kRange}),
