@@ -53,6 +53,12 @@ std::string decodeName(std::string_view stored, NameEncoding encoding)
     return val::global("TextDecoder").new_(label).call<std::string>("decode", bytesToJs({bytes, stored.size()}));
 }
 
+constexpr FormControl kControls[] = {
+    FormControl::CurrentYear, FormControl::CurrentTurn, FormControl::RetirementTurn, FormControl::RetirementSpin,
+    FormControl::RetirementYear, FormControl::Civilisations, FormControl::Player, FormControl::Gold,
+    FormControl::Domination, FormControl::Diplomatic, FormControl::Cultural, FormControl::SpaceRace,
+    FormControl::Conquest, FormControl::ChangeSeed, FormControl::Multi};
+
 val availabilityToJs(const FormAvailability& availability)
 {
     val out = val::object();
@@ -148,6 +154,11 @@ public:
                                           FormControl::Multi})
             availability.set(std::to_string(static_cast<int>(control)), availabilityToJs(model.availability(control)));
         out.set("availability", availability);
+        // Each control's help in the player's words, written once in the model.
+        val help = val::object();
+        for (const FormControl control : kControls)
+            help.set(std::to_string(static_cast<int>(control)), model.help(control).toolTip);
+        out.set("help", help);
         out.set("lossQuestion", lossQuestion());
         return out;
     }

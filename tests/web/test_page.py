@@ -62,8 +62,8 @@ def cli_edit(source, args):
 
 
 def listed_civs(info):
-    """The civilisations the form lists: every live one after the first."""
-    return [civ for civ in info["civs"] if civ["live"]][1:]
+    """The civilisations the form lists, in list order."""
+    return [civ for civ in info["civs"] if civ["listed"]]
 
 
 def edit_from_keyboard(list_position, gold, retirement_steps, victory_id):
@@ -73,7 +73,7 @@ def edit_from_keyboard(list_position, gold, retirement_steps, victory_id):
     civs.send_keys(Keys.HOME + Keys.ARROW_DOWN * list_position)
     box = page.control(1012)
     box.send_keys(Keys.CONTROL, "a")
-    box.send_keys(str(gold))
+    box.send_keys(str(gold) + Keys.ENTER)
     turn = page.control(1006)
     turn.send_keys((Keys.ARROW_UP if retirement_steps > 0 else Keys.ARROW_DOWN) * abs(retirement_steps))
     victory = page.control(victory_id)
@@ -174,17 +174,23 @@ class EditingTest(unittest.TestCase):
 
     def test_early_save_refusals_and_the_spin_wrapping(self):
         page.open(DEMO)
+        # A refused gold leaves the civilisation its gold, and the box shows it again.
         box = page.control(1012)
-        before = box.get_attribute("value")
+        before = page.value(1012)
+        gold_refusal = "Please enter an integer between 0 and 99999999."
+        for typed in (Keys.BACKSPACE, "123456789"):
+            with self.subTest(typed=typed):
+                box.send_keys(Keys.CONTROL, "a")
+                box.send_keys(typed + Keys.ENTER)
+                self.assertEqual(page.expect_message(gold_refusal), gold_refusal)
+                self.assertEqual(page.value(1012), before)
+        # Typing alone takes nothing: another civilisation is chosen only after the gold
+        # typed for the first was taken.
         box.send_keys(Keys.CONTROL, "a")
-        box.send_keys(Keys.BACKSPACE)
-        self.assertEqual(page.expect_message("Please enter an integer."), "Please enter an integer.")
-        box.send_keys("123456789")
-        self.assertEqual(page.expect_message("Please enter an integer between 0 and 99999999."),
-                         "Please enter an integer between 0 and 99999999.")
-        box.send_keys(Keys.CONTROL, "a")
-        box.send_keys(before)
-        self.assertEqual(page.message(), "")
+        box.send_keys("77")
+        page.control(1009).send_keys(Keys.ARROW_DOWN)
+        page.control(1009).send_keys(Keys.ARROW_UP)
+        self.assertEqual(page.value(1012), "77")
 
         turn = page.control(1006)
         turn.send_keys(Keys.CONTROL, "a")

@@ -122,6 +122,10 @@ async function showState() {
         box.nextElementSibling.textContent = condition.label;
     }
     multi.checked = state.multi;
+    for (const [id, text] of Object.entries(state.help)) {
+        if (text)
+            control(id).title = text;
+    }
 
     for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
         reason.remove();
@@ -152,6 +156,8 @@ function showRetirement() {
 }
 
 function showSelectedCiv() {
+    shownCiv = civList.selectedIndex;
+    goldTyped = false;
     const civ = state.civs[civList.selectedIndex];
     if (!civ) {
         player.checked = false;
@@ -255,6 +261,8 @@ async function save(copy) {
     // An entry still being typed is taken first, as leaving the box would.
     if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
         return;
+    if (!(await takeTypedGold()))
+        return;
     // Asked once per opened file, as on the desktop.
     if (state.lossQuestion && !opened.lossAccepted) {
         if (!(await ask(state.lossQuestion)))
@@ -318,7 +326,14 @@ async function chooseFile() {
 
 // --- The form's controls ----------------------------------------------------------------
 
-civList.addEventListener('change', showSelectedCiv);
+civList.addEventListener('change', async () => {
+    // The gold typed for the civilisation left is taken first; the selection moves on
+    // whatever the answer.
+    const selected = civList.selectedIndex;
+    await takeTypedGold();
+    civList.selectedIndex = selected;
+    showSelectedCiv();
+});
 
 // A check box has toggled itself by the time the model answers; a refusal sets it back.
 async function toggled(box, change) {
@@ -355,16 +370,36 @@ gold.addEventListener('keydown', (event) => {
     if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
         event.preventDefault();
 });
-gold.addEventListener('input', async () => {
-    if (isUnavailable(gold))
-        return;
-    const refusal = await call('setGold', civList.selectedIndex, gold.value);
+// A typed gold is taken when the player is done with it: Enter, leaving the box, choosing
+// another civilisation or saving. A refusal leaves the civilisation its gold from before
+// the edit, and the box shows it again. false when refused.
+let goldTyped = false;
+let shownCiv = -1;  // the civilisation the player and gold boxes show
+
+async function takeTypedGold() {
+    if (!goldTyped || isUnavailable(gold) || shownCiv < 0)
+        return true;
+    goldTyped = false;
+    const civ = shownCiv;
+    const refusal = await call('setGold', civ, gold.value);
+    await changed();
     if (refusal) {
+        if (civ === shownCiv)
+            gold.value = state.civs[civ].gold;
         refuse(gold, refusal);
-        return;
+        return false;
     }
     say('');
-    await changed();
+    return true;
+}
+
+gold.addEventListener('input', () => { goldTyped = true; });
+gold.addEventListener('change', takeTypedGold);
+gold.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        takeTypedGold();
+    }
 });
 
 async function stepRetirement(step) {
