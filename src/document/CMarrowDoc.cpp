@@ -46,6 +46,7 @@ void CMarrowDoc::DeleteContents()
     LaterFile.reset();
     keeper_.reset();
     keptBytes_ = {};
+    bytesAfterStream_ = 0;
     FileHeader.fill(0);
     loss_ = {};
 }
@@ -213,7 +214,10 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
     loss_ = {};
+    // Bytes after a compressed stream belong to the kept image's file only.
+    std::size_t bytesAfterStream = bytesAfterStream_;
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
+        bytesAfterStream = 0;
         auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
         keptBytes_ = *copy;
         keeper_ = std::move(copy);
@@ -239,7 +243,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     if (later::isLaterGeneration(image)) {
         // Kept whole and walked, never scanned: its tags also occur inside bodies.
         const InstallFolderFinder laterFinder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
-        LaterFile = std::make_unique<later::LaterSave>(keeper_, keptBytes_, laterFinder);
+        LaterFile = std::make_unique<later::LaterSave>(keeper_, keptBytes_, laterFinder, bytesAfterStream);
         if (LaterFile->readOnly())
             sink.report(ReadOnlyReason());
         return true;
@@ -451,6 +455,7 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
     compressed_ = image->compressed;
     keptBytes_ = image->mutableView();
     const std::size_t trailingBytes = image->trailingBytes;
+    bytesAfterStream_ = trailingBytes;
     keeper_ = std::move(image);
     LoadSucceeded = ReadSaveFile(keptBytes_, sink);
     // Bytes after the end of a compressed stream are not part of the save.
