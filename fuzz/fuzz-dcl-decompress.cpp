@@ -14,9 +14,9 @@ namespace {
 
 // Large enough for any genuine stream the fuzzer builds, small enough for its memory limit.
 constexpr std::size_t kMaxOutput = 64u << 20;
-// Expansions are long runs of repeats, on which compressing is slow: up to 16 ms for
-// 64 KB, against 0.06 ms to expand it, which held the target at 300 inputs a second.
-// Their first bytes keep the repeats that random plain inputs seldom have.
+// Compressing searches at every position where expanding only copies, so only the
+// first bytes of an expansion are compressed again: they keep the repeats that random
+// plain inputs seldom have, at a cost that leaves the target its speed.
 constexpr std::size_t kExpansionRoundTrip = 4096;
 
 void expectRoundTrip(std::span<const std::uint8_t> plain, marrow::DclDictionary dictionary)

@@ -2,6 +2,7 @@
 // One save file held in memory as section records and a few loose values.
 
 #include "savefile/ByteReader.h"
+#include "savefile/DclCodec.h"
 #include "savefile/SectionRecords.h"
 #include "records/CCITYGROUP.h"
 #include "records/CGAME.h"
@@ -101,6 +102,8 @@ public:
     // Whether the file was stored compressed (then it is written back compressed).
     [[nodiscard]] bool WasCompressed() const noexcept { return compressed_; }
     void SetCompressed(bool compressed) noexcept { compressed_ = compressed; }
+    // The dictionary size of the stream the file held: what it is written back with.
+    [[nodiscard]] DclDictionary CompressedDictionary() const noexcept { return dictionary_; }
 
     // Where the game's installation is looked for when the save's rules are header-only.
     void SetInstallFolderFinder(InstallFolderFinder finder) { installFinder_ = std::move(finder); }
@@ -218,6 +221,7 @@ private:
     LoadLoss loss_;
     bool modified_ = false;
     bool compressed_ = false;
+    DclDictionary dictionary_ = DclDictionary::Size4096;
 };
 
 } // namespace marrow

@@ -28,7 +28,8 @@ void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Co
     try {
         MemoryOutput plain;
         doc.WriteSaveFile(plain);
-        stream = implodeDcl(plain.bytes);
+        // A file opened compressed keeps its dictionary size; the game's own is 4096.
+        stream = implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, target);
     }

@@ -1,147 +1,278 @@
 #include "DclCodec.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
-#include <exception>
-#include <new>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
-// libstorm's streaming coder. StormLib.h declares only the buffer wrappers
-// SCompExplode/SCompImplode, which we avoid: SCompExplode ignores the coder's result (a
-// truncated stream "succeeds" with partial output), returns its input unchanged when the
-// output size equals the input size, and needs the output size in advance;
-// SCompImplode picks the dictionary from the input size. The streaming calls report
-// whether the end marker was reached and let us stop at any output size.
-extern "C" {
-unsigned int implode(unsigned int (*readBuffer)(char* buffer, unsigned int* size, void* param),
-                     void (*writeBuffer)(char* buffer, unsigned int* size, void* param), char* workBuffer,
-                     void* param, unsigned int* type, unsigned int* dictionarySize);
-unsigned int explode(unsigned int (*readBuffer)(char* buffer, unsigned int* size, void* param),
-                     void (*writeBuffer)(char* buffer, unsigned int* size, void* param), char* workBuffer,
-                     void* param);
-}
+// The stream after the two header bytes is read least significant bit first. Each item
+// starts with one bit: 0 for a literal, followed in binary mode by the byte's 8 bits;
+// 1 for a repetition: a Huffman-coded length (16 codes, some with extra bits), then a
+// Huffman-coded distance code (64 codes) giving the distance's upper bits, then its lower
+// bits: 2 of them after a length of 2, else as many as the dictionary's header byte says.
+// The length 519, which no repetition has, marks the end. The Huffman codes are fixed;
+// the method publishes them as bit lengths of a canonical code whose bits are stored
+// inverted, first bit first.
 
 namespace marrow {
 
 namespace {
 
-constexpr unsigned int kNoError = 0;
-constexpr unsigned int kBinaryMode = 0;
-// libstorm allocates 36328 and 12648 bytes for the coders' work areas on LP64; the
-// sizes are not published, so leave room.
-constexpr std::size_t kImplodeWorkSize = 48 * 1024;
-constexpr std::size_t kExplodeWorkSize = 16 * 1024;
-// libstorm refuses a stream whose first read yields 4 bytes or fewer, yet the stream of
-// an empty input is exactly 4: the header and a 16-bit end marker.
-constexpr unsigned int kShortestStreamLibstormReads = 5;
+constexpr std::uint8_t kBinaryMode = 0;
+constexpr unsigned kLengthCodes = 16;
+constexpr unsigned kDistanceCodes = 64;
+constexpr unsigned kLongestLengthCode = 7;
+constexpr unsigned kLongestDistanceCode = 8;
+constexpr unsigned kShortestRepetition = 2;
+// The longest repetition the game's coder writes; the length codes would allow 518.
+constexpr unsigned kLongestRepetition = 516;
+constexpr unsigned kEndMarker = 519;
+// A repetition of 2 bytes carries only 2 lower distance bits, so it reaches 256 bytes back.
+constexpr unsigned kShortRepetitionReach = kDistanceCodes << 2;
 
-struct Source {
-    std::span<const std::uint8_t> bytes;
-    std::size_t position = 0;
-    bool stopped = false;  // set to make the coder see the end of its input
+// Length code i stands for lengths kLengthBase[i] .. kLengthBase[i] + 2^kLengthExtra[i] - 1.
+constexpr std::array<std::uint16_t, kLengthCodes> kLengthBase{2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+constexpr std::array<std::uint8_t, kLengthCodes> kLengthExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr std::array<std::uint8_t, kLengthCodes> kLengthBits{3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
+
+constexpr std::array<std::uint8_t, kDistanceCodes> distanceBits()
+{
+    std::array<std::uint8_t, kDistanceCodes> bits{};
+    // 1 code of 2 bits, 2 of 4, 4 of 5, 15 of 6, 26 of 7, 16 of 8.
+    constexpr std::pair<unsigned, std::uint8_t> runs[] = {{1, 2}, {2, 4}, {4, 5}, {15, 6}, {26, 7}, {16, 8}};
+    unsigned i = 0;
+    for (const auto& [count, length] : runs)
+        for (unsigned k = 0; k < count; ++k)
+            bits[i++] = length;
+    return bits;
+}
+constexpr std::array<std::uint8_t, kDistanceCodes> kDistanceBits = distanceBits();
+
+// The codes as they appear in the stream, read least significant bit first. Canonical
+// codes in the order of the symbols within each bit length, shortest first.
+template <std::size_t N>
+constexpr std::array<std::uint16_t, N> streamCodes(const std::array<std::uint8_t, N>& bits, const std::array<unsigned, N>& order)
+{
+    std::array<std::uint16_t, N> codes{};
+    unsigned code = 0;
+    unsigned length = bits[order[0]];
+    for (std::size_t k = 0; k < N; ++k) {
+        const unsigned symbol = order[k];
+        code <<= bits[symbol] - length;
+        length = bits[symbol];
+        // Inverted, and the first (most significant) bit goes first into the stream.
+        unsigned stored = 0;
+        for (unsigned b = 0; b < length; ++b)
+            stored |= ((~code >> (length - 1 - b)) & 1u) << b;
+        codes[symbol] = static_cast<std::uint16_t>(stored);
+        ++code;
+    }
+    return codes;
+}
+
+// Symbols sorted by code length, stable, so the canonical order within a length is the
+// symbols' order. For lengths that is 3 (the only 2-bit code), then 2, 4, 5, ...
+template <std::size_t N>
+constexpr std::array<unsigned, N> canonicalOrder(const std::array<std::uint8_t, N>& bits)
+{
+    std::array<unsigned, N> order{};
+    std::size_t k = 0;
+    for (unsigned length = 1; length <= 8; ++length)
+        for (unsigned symbol = 0; symbol < N; ++symbol)
+            if (bits[symbol] == length)
+                order[k++] = symbol;
+    return order;
+}
+
+constexpr std::array<std::uint16_t, kLengthCodes> kLengthCode = streamCodes(kLengthBits, canonicalOrder(kLengthBits));
+constexpr std::array<std::uint16_t, kDistanceCodes> kDistanceCode =
+    streamCodes(kDistanceBits, canonicalOrder(kDistanceBits));
+
+// Decoding table: the next `width` bits of the stream give the symbol and its code length.
+struct DecodeEntry {
+    std::uint8_t symbol = 0;
+    std::uint8_t length = 0;
 };
 
-unsigned int readSource(Source& source, char* buffer, unsigned int capacity)
+template <unsigned Width, std::size_t N>
+constexpr std::array<DecodeEntry, 1u << Width> decodeTable(const std::array<std::uint16_t, N>& codes,
+                                                           const std::array<std::uint8_t, N>& bits)
 {
-    const std::size_t count = source.stopped ? 0 : std::min<std::size_t>(capacity, source.bytes.size() - source.position);
-    if (count == 0)  // also keeps an empty input's null data away from memcpy
-        return 0;
-    std::memcpy(buffer, source.bytes.data() + source.position, count);
-    source.position += count;
-    return static_cast<unsigned int>(count);
+    std::array<DecodeEntry, 1u << Width> table{};
+    for (std::size_t symbol = 0; symbol < N; ++symbol)
+        for (unsigned rest = 0; rest < (1u << (Width - bits[symbol])); ++rest)
+            table[codes[symbol] | (rest << bits[symbol])] = {static_cast<std::uint8_t>(symbol), bits[symbol]};
+    return table;
 }
 
-struct ExplodeState {
-    Source input;
-    // Bytes up to here are given in blocks, the rest one at a time: the coder reads only
-    // once it has used every byte it was given, so where it stops reading a byte-fed
-    // input is where its stream ends. Blocks are far cheaper than a call per byte.
-    std::size_t bytewiseFrom = 0;
-    bool firstRead = true;
-    bool exhausted = false;  // a read found no input left
-    std::size_t lastRead = 0;
-    bool keepOutput = true;
-    std::vector<std::uint8_t> output;
-    std::size_t maxOutput = 0;
-    bool tooLarge = false;
-    std::exception_ptr error;  // exceptions must not cross libstorm's C frames
+constexpr auto kLengthTable = decodeTable<kLongestLengthCode>(kLengthCode, kLengthBits);
+constexpr auto kDistanceTable = decodeTable<kLongestDistanceCode>(kDistanceCode, kDistanceBits);
+
+// Reads bits least significant first. Past the input it yields zeros but counts them as
+// missing, so one check after an item tells whether the item was whole.
+class BitReader {
+public:
+    explicit BitReader(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+    // The next n (<= 32) bits, without consuming them.
+    std::uint32_t peek(unsigned n) noexcept
+    {
+        if (count_ < n)
+            refill();
+        return static_cast<std::uint32_t>(buffer_ & ((std::uint64_t{1} << n) - 1));
+    }
+    void skip(unsigned n) noexcept
+    {
+        if (count_ < n) {  // only past the input
+            missing_ = true;
+            buffer_ = 0;
+            count_ = 0;
+            return;
+        }
+        buffer_ >>= n;
+        count_ -= n;
+    }
+    std::uint32_t take(unsigned n) noexcept
+    {
+        const std::uint32_t value = peek(n);
+        skip(n);
+        return value;
+    }
+    [[nodiscard]] bool overran() const noexcept { return missing_; }
+    // Bytes holding the bits consumed so far, the last one partly.
+    [[nodiscard]] std::size_t bytesUsed() const noexcept { return position_ - count_ / 8; }
+
+private:
+    void refill() noexcept
+    {
+        if (position_ + 8 <= bytes_.size()) {
+            std::uint64_t word = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                word |= std::uint64_t{bytes_[position_ + i]} << (8 * i);
+            // Take whole bytes up to 56 bits in the buffer.
+            const unsigned taken = (63 - count_) / 8;
+            buffer_ |= (taken == 8 ? word : word & ((std::uint64_t{1} << (8 * taken)) - 1)) << count_;
+            position_ += taken;
+            count_ += 8 * taken;
+            return;
+        }
+        while (count_ <= 56 && position_ < bytes_.size()) {
+            buffer_ |= std::uint64_t{bytes_[position_++]} << count_;
+            count_ += 8;
+        }
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+    std::uint64_t buffer_ = 0;
+    unsigned count_ = 0;
+    bool missing_ = false;
 };
 
-unsigned int explodeRead(char* buffer, unsigned int* size, void* param)
-{
-    auto& state = *static_cast<ExplodeState*>(param);
-    const std::size_t least = state.firstRead ? kShortestStreamLibstormReads : 1;
-    state.firstRead = false;
-    std::size_t wanted = least;
-    if (state.input.position < state.bytewiseFrom)
-        wanted = std::max(least, state.bytewiseFrom - state.input.position);
-    const unsigned int count = readSource(state.input, buffer, static_cast<unsigned int>(std::min<std::size_t>(*size, wanted)));
-    state.exhausted = state.exhausted || count == 0;
-    state.lastRead = count;
-    return count;
-}
-
-void explodeWrite(char* buffer, unsigned int* size, void* param)
-{
-    auto& state = *static_cast<ExplodeState*>(param);
-    if (state.input.stopped || !state.keepOutput)
-        return;
-    if (*size > state.maxOutput - state.output.size()) {
-        // Starving the coder of input makes it stop within one input block.
-        state.tooLarge = true;
-        state.input.stopped = true;
-        return;
+// Output that grows geometrically but never past the limit.
+class ExpandedBytes {
+public:
+    explicit ExpandedBytes(std::size_t limit, std::size_t expected) : limit_(limit)
+    {
+        bytes_.resize(std::min(limit, expected));
     }
-    try {
-        // Grow geometrically, but never past the limit: near it, doubling would ask for
-        // up to twice the memory the limit allows.
-        std::vector<std::uint8_t>& output = state.output;
-        const std::size_t needed = output.size() + *size;
-        if (needed > output.capacity())
-            output.reserve(std::min(state.maxOutput, std::max(needed, 2 * output.capacity())));
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-        output.insert(output.end(), bytes, bytes + *size);
-    } catch (...) {
-        state.error = std::current_exception();
-        state.input.stopped = true;
+    // Room for n more bytes; false when that would pass the limit.
+    bool reserve(std::size_t n)
+    {
+        if (n <= bytes_.size() - size_)
+            return true;
+        if (n > limit_ - size_)
+            return false;
+        const std::size_t doubled = bytes_.size() > limit_ / 2 ? limit_ : 2 * bytes_.size();
+        bytes_.resize(std::max(size_ + n, doubled));
+        return true;
     }
-}
+    std::uint8_t* end() noexcept { return bytes_.data() + size_; }
+    void grow(std::size_t n) noexcept { size_ += n; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    std::vector<std::uint8_t> take()
+    {
+        bytes_.resize(size_);
+        return std::move(bytes_);
+    }
 
-// Runs the coder over the whole input. state.input.bytes, bytewiseFrom, maxOutput and
-// keepOutput are set by the caller.
-unsigned int runExplode(ExplodeState& state)
-{
-    std::vector<char> work(kExplodeWorkSize, 0);
-    const unsigned int result = explode(explodeRead, explodeWrite, work.data(), &state);
-    if (state.error)
-        std::rethrow_exception(state.error);
-    return result;
-}
-
-struct ImplodeState {
-    Source input;
-    std::vector<std::uint8_t> output;
-    std::exception_ptr error;
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::size_t size_ = 0;
+    std::size_t limit_;
 };
 
-unsigned int implodeRead(char* buffer, unsigned int* size, void* param)
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) noexcept : out_(out) {}
+    void put(std::uint32_t value, unsigned n)
+    {
+        buffer_ |= std::uint64_t{value} << count_;
+        count_ += n;
+        while (count_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(buffer_));
+            buffer_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    void flush()
+    {
+        if (count_ > 0)
+            out_.push_back(static_cast<std::uint8_t>(buffer_));
+        buffer_ = 0;
+        count_ = 0;
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t buffer_ = 0;
+    unsigned count_ = 0;
+};
+
+constexpr std::array<std::uint8_t, kEndMarker + 1> lengthSymbols()
 {
-    auto& state = *static_cast<ImplodeState*>(param);
-    return readSource(state.input, buffer, *size);
+    std::array<std::uint8_t, kEndMarker + 1> symbols{};
+    for (unsigned code = 0; code < kLengthCodes; ++code)
+        for (unsigned length = kLengthBase[code]; length < kLengthBase[code] + (1u << kLengthExtra[code]); ++length)
+            symbols[length] = static_cast<std::uint8_t>(code);
+    return symbols;
+}
+constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols();
+
+// How many of the first kLongestRepetition bytes agree, given that the first two do;
+// both must have that many bytes. Eight at a time.
+unsigned commonLength(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+    unsigned length = 2;
+    while (length + 8 <= kLongestRepetition) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) {
+            // The first differing byte in memory order.
+            const std::uint64_t diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return length + static_cast<unsigned>(std::countr_zero(diff)) / 8;
+            else
+                return length + static_cast<unsigned>(std::countl_zero(diff)) / 8;
+        }
+        length += 8;
+    }
+    while (length < kLongestRepetition && a[length] == b[length])
+        ++length;
+    return length;
 }
 
-void implodeWrite(char* buffer, unsigned int* size, void* param)
+void putLength(BitWriter& out, unsigned length)
 {
-    auto& state = *static_cast<ImplodeState*>(param);
-    if (state.error)
-        return;
-    try {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-        state.output.insert(state.output.end(), bytes, bytes + *size);
-    } catch (...) {
-        state.error = std::current_exception();
-        state.input.stopped = true;
-    }
+    const unsigned code = kLengthSymbol[length];
+    out.put(1, 1);
+    out.put(kLengthCode[code], kLengthBits[code]);
+    out.put(length - kLengthBase[code], kLengthExtra[code]);
 }
 
 } // namespace
@@ -163,59 +294,155 @@ std::size_t dclOutputLimit(std::size_t compressedSize, std::size_t maxOutput) no
 std::optional<std::vector<std::uint8_t>> explodeDcl(std::span<const std::uint8_t> stream, std::size_t maxOutput,
                                                     std::size_t* streamSize)
 {
-    const std::size_t given = stream.size();
     if (!isDclStream(stream))
         return std::nullopt;
-    std::vector<std::uint8_t> padded;
-    if (stream.size() < kShortestStreamLibstormReads) {
-        // Zeros after the end cannot complete an end marker (its last 8 bits are ones),
-        // so the padding makes no incomplete stream whole.
-        padded.assign(stream.begin(), stream.end());
-        padded.resize(kShortestStreamLibstormReads, 0);
-        stream = padded;
-    }
+    const unsigned dictionaryBits = stream[1];
+    BitReader in(stream.subspan(2));
+    // Saves compress about 10 to 1; start there rather than at the worst case.
+    ExpandedBytes out(maxOutput, std::min<std::size_t>(stream.size(), maxOutput / 16 + 1) * 16);
 
-    ExplodeState state;
-    state.input.bytes = stream;
-    state.bytewiseFrom = stream.size();
-    state.maxOutput = maxOutput;
-    const unsigned int result = runExplode(state);
-    if (result != kNoError || state.tooLarge)
-        return std::nullopt;
-    if (streamSize != nullptr) {
-        // The coder keeps one byte read ahead of what it decoded; at the end of the input
-        // that read finds nothing. Otherwise the end lies in the last block given: go over
-        // the stream again, giving that block one byte at a time.
-        if (!state.exhausted && state.lastRead > 1) {
-            ExplodeState exact;
-            exact.input.bytes = stream;
-            exact.bytewiseFrom = state.input.position - state.lastRead;
-            exact.maxOutput = maxOutput;
-            exact.keepOutput = false;
-            if (runExplode(exact) != kNoError)  // the same bytes decode the same way
+    for (;;) {
+        if (in.take(1) == 0) {
+            const auto literal = static_cast<std::uint8_t>(in.take(8));
+            if (in.overran() || !out.reserve(1))
                 return std::nullopt;
-            state.exhausted = exact.exhausted;
-            state.input.position = exact.input.position;
+            *out.end() = literal;
+            out.grow(1);
+            continue;
         }
-        *streamSize = std::min(state.exhausted ? state.input.position : state.input.position - 1, given);
+        const DecodeEntry lengthCode = kLengthTable[in.peek(kLongestLengthCode)];
+        in.skip(lengthCode.length);
+        const unsigned length = kLengthBase[lengthCode.symbol] + in.take(kLengthExtra[lengthCode.symbol]);
+        if (in.overran())
+            return std::nullopt;
+        if (length == kEndMarker)
+            break;
+        const DecodeEntry distanceCode = kDistanceTable[in.peek(kLongestDistanceCode)];
+        in.skip(distanceCode.length);
+        const unsigned lowBits = length == kShortestRepetition ? 2 : dictionaryBits;
+        const std::size_t distance = ((std::size_t{distanceCode.symbol} << lowBits) | in.take(lowBits)) + 1;
+        if (in.overran() || distance > out.size() || !out.reserve(length))
+            return std::nullopt;
+        std::uint8_t* to = out.end();
+        const std::uint8_t* from = to - distance;
+        if (distance >= length) {
+            std::memcpy(to, from, length);
+        } else {
+            for (unsigned i = 0; i < length; ++i)
+                to[i] = from[i];
+        }
+        out.grow(length);
     }
-    return std::move(state.output);
+    if (streamSize != nullptr)
+        *streamSize = 2 + in.bytesUsed();
+    return out.take();
 }
 
 std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDictionary dictionary)
 {
-    ImplodeState state;
-    state.input.bytes = bytes;
-    std::vector<char> work(kImplodeWorkSize, 0);
-    unsigned int type = kBinaryMode;
-    // The header byte is log2 of the dictionary size in 64-byte units.
-    unsigned int dictionarySize = 64u << static_cast<unsigned int>(dictionary);
-    const unsigned int result = implode(implodeRead, implodeWrite, work.data(), &state, &type, &dictionarySize);
-    if (state.error)
-        std::rethrow_exception(state.error);
-    if (result != kNoError)  // only for a mode or dictionary that this file never passes
-        throw std::logic_error("DCL implode refused its parameters");
-    return std::move(state.output);
+    const unsigned dictionaryBits = static_cast<unsigned>(dictionary);
+    const std::size_t window = std::size_t{64} << dictionaryBits;
+
+    std::vector<std::uint8_t> stream;
+    stream.reserve(bytes.size() / 4 + 16);
+    stream.push_back(kBinaryMode);
+    stream.push_back(static_cast<std::uint8_t>(dictionary));
+    BitWriter out(stream);
+
+    // Every position, chained to the next one that starts with the same two bytes (every
+    // repetition is at least two long); a search walks a chain from its oldest position
+    // still within reach.
+    constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+    const std::size_t size = bytes.size();
+    if (size >= kEnd)
+        throw std::length_error("DCL implode: input too large");
+    const std::size_t reach = window - 1;
+    std::vector<std::uint32_t> following(size, kEnd);
+    std::vector<std::uint32_t> oldest(1u << 16, kEnd);
+    for (std::size_t p = size; p-- > 1;) {
+        const unsigned key = bytes[p - 1] | (unsigned{bytes[p]} << 8);
+        following[p - 1] = oldest[key];
+        oldest[key] = static_cast<std::uint32_t>(p - 1);
+    }
+
+    // The game's coder compares repetitions past the end of its input with what is left
+    // in its buffer there, the input one block earlier, and then cuts them short; that
+    // decides which of equally long final repetitions it takes. Doing the same writes
+    // the bytes it writes.
+    constexpr std::size_t kGameBlock = 4096;
+    constexpr unsigned kLookAheadBelow = 8;
+    constexpr std::size_t kShortDistance = 129;
+    std::vector<std::uint8_t> padded(size + kLongestRepetition, 0);
+    std::copy(bytes.begin(), bytes.end(), padded.begin());
+    for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
+        padded[p] = padded[p - kGameBlock];
+
+    struct Match {
+        unsigned length = 0;
+        std::size_t distance = 0;
+    };
+    // The longest repetition at `at`: of equal ones the nearest, unless the longest
+    // possible is found, which ends the search at the farthest. Searches must come in
+    // order of position.
+    const auto longestMatch = [&](std::size_t at) {
+        Match best;
+        if (at + kShortestRepetition > size)
+            return best;
+        const std::uint8_t* const here = padded.data() + at;
+        std::uint32_t& first = oldest[here[0] | (unsigned{here[1]} << 8)];
+        while (first != kEnd && first + reach < at)
+            first = following[first];
+        for (std::uint32_t from = first; from != kEnd && from + 2 <= at; from = following[from]) {
+            const std::uint8_t* const there = padded.data() + from;
+            if (best.length > 2 && there[best.length - 1] != here[best.length - 1])
+                continue;
+            const unsigned length = commonLength(there, here);
+            const std::size_t distance = at - from;
+            if (length >= best.length && (length > kShortestRepetition || distance <= kShortRepetitionReach)) {
+                best = {length, distance};
+                if (length == kLongestRepetition)
+                    break;
+            }
+        }
+        best.length = static_cast<unsigned>(std::min<std::size_t>(best.length, size - at));
+        if (best.length == kShortestRepetition && best.distance > kShortRepetitionReach)
+            best = {};  // cut short to a length whose distance cannot be written
+        return best;
+    };
+
+    std::size_t at = 0;
+    std::optional<Match> lookedAhead;  // the search at `at`, made from the byte before
+    while (at < size) {
+        Match match = lookedAhead ? *lookedAhead : longestMatch(at);
+        lookedAhead.reset();
+        // A short repetition gives way to a longer one that starts a byte later (this byte
+        // then goes as a literal): always to one 2 bytes longer, to one a byte longer
+        // only when its own distance is not short. The game's coder does not look ahead
+        // from the last place before it reads its next block.
+        const bool blockEdge = at % kGameBlock == kGameBlock - kLongestRepetition - 1 && at + kLongestRepetition + 1 <= size;
+        if (match.length >= kShortestRepetition && match.length < kLookAheadBelow && at + 1 < size && !blockEdge) {
+            const Match next = longestMatch(at + 1);
+            if (next.length > match.length + 1 || (next.length == match.length + 1 && match.distance > kShortDistance)) {
+                match.length = 0;
+                lookedAhead = next;
+            }
+        }
+        if (match.length < kShortestRepetition) {
+            out.put(unsigned{bytes[at]} << 1, 9);
+            ++at;
+            continue;
+        }
+        putLength(out, match.length);
+        const std::size_t distance = match.distance - 1;
+        const unsigned lowBits = match.length == kShortestRepetition ? 2 : dictionaryBits;
+        const auto code = static_cast<unsigned>(distance >> lowBits);
+        out.put(kDistanceCode[code], kDistanceBits[code]);
+        out.put(static_cast<std::uint32_t>(distance & ((std::size_t{1} << lowBits) - 1)), lowBits);
+        at += match.length;
+    }
+    putLength(out, kEndMarker);
+    out.flush();
+    return stream;
 }
 
 } // namespace marrow

@@ -1,6 +1,7 @@
 #pragma once
 // The game stores some files compressed with the PKWARE DCL "implode" method. This is
-// the one place that expands and compresses such streams, in memory, through libstorm.
+// the one place that expands and compresses such streams, in memory. Compression makes
+// the game's own choices, so a file goes back as the game would have written it.
 //
 // A stream begins with two header bytes: the literal mode (0 = binary) and the
 // dictionary size as a power of two (4, 5, 6 for 1024, 2048, 4096 bytes). Only binary
@@ -36,7 +37,8 @@ inline constexpr std::size_t kDclMaxExpansion = 256;
                                                                  std::size_t* streamSize = nullptr);
 
 // Compresses bytes as the game writes them: binary mode, with a 4096-byte dictionary
-// unless told otherwise. Throws std::bad_alloc when memory runs out.
+// unless told otherwise. Throws std::bad_alloc when memory runs out, std::length_error
+// for an input of 4 GB or more.
 [[nodiscard]] std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes,
                                                    DclDictionary dictionary = DclDictionary::Size4096);
 

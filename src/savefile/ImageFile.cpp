@@ -49,13 +49,13 @@ FileImage readFileImage(const std::filesystem::path& path)
 
     FileImage image;
     try {
-        image.read = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+        image.read = platform::ImageBuffer(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
     }
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd.get(), image.read.get() + got, static_cast<std::size_t>(size) - got);
+        const ssize_t n = ::read(fd.get(), image.read.data() + got, static_cast<std::size_t>(size) - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,6 +78,7 @@ FileImage readFileImage(const std::filesystem::path& path)
             throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
         }
         if (expanded) {
+            image.dictionary = static_cast<DclDictionary>(raw[1]);  // raw goes with `read`
             image.bytes = std::move(*expanded);
             image.read.reset();
             image.readSize = 0;

@@ -5,6 +5,7 @@
 #include "savefile/DclCodec.h"
 #include "savefile/ImageFile.h"
 #include "document/SaveDocument.h"
+#include "reference/LibstormDcl.h"
 #include "support/DocTesting.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,8 @@ fs::path realFile(const char* name)
     return fs::path(MARROW_REALDATA_DIR) / name;
 }
 
-// The densest stream DCL allows: repetitions of the longest length (518 bytes) at the
-// nearest distance with the smallest dictionary, 22 bits each.
+// The densest stream DCL allows: after one literal byte, repetitions of the longest
+// length (518 bytes) at the nearest distance with the smallest dictionary, 22 bits each.
 ByteVector densestStream(std::size_t repetitions)
 {
     ByteVector stream{0x00, 0x04};
@@ -79,6 +80,8 @@ ByteVector densestStream(std::size_t repetitions)
             }
         }
     };
+    put(0, 1);  // a literal, for the repetitions to repeat
+    put(0x43, 8);
     for (std::size_t i = 0; i < repetitions; ++i) {
         put(1, 1);     // a repetition
         put(0, 7);     // length code 15
@@ -103,6 +106,41 @@ ByteVector randomBytes(std::size_t n)
     return bytes;
 }
 
+// Runs of every length from 1 to 600 of changing bytes, each separated by a few random
+// ones: repetitions of every length code and extra value, near and far.
+ByteVector runsOfEveryLength()
+{
+    std::mt19937 random(777);
+    ByteVector bytes;
+    for (std::size_t length = 1; length <= 600; ++length) {
+        bytes.insert(bytes.end(), length, static_cast<std::uint8_t>(length * 7));
+        for (int i = 0; i < 3; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(random()));
+    }
+    return bytes;
+}
+
+// Text-like input: words drawn from a small vocabulary, repeated at every distance.
+ByteVector repetitiveText(std::size_t n)
+{
+    static const char* const words[] = {"Rome ", "Carthage ", "settler ", "worker ", "the ", "gold ", "city ",
+                                        "\0\0\0\x01", "turn ", "river "};
+    std::mt19937 random(99);
+    ByteVector bytes;
+    while (bytes.size() < n) {
+        const std::string word = words[random() % std::size(words)];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    bytes.resize(n);
+    return bytes;
+}
+
+// The game's dictionary for a stream, from its header.
+DclDictionary dictionaryOf(const ByteVector& stream)
+{
+    return static_cast<DclDictionary>(stream.at(1));
+}
+
 // --- The codec --------------------------------------------------------------------------
 
 struct PlainCase {
@@ -118,6 +156,8 @@ std::vector<PlainCase> plainCases()
         {"JustPastTheLargestDictionary", patternBody(4097)},
         {"Random", randomBytes(100'000)},
         {"LongRunsOfZeros", ByteVector(1 << 20, 0)},
+        {"RunsOfEveryLength", runsOfEveryLength()},
+        {"RepetitiveText", repetitiveText(300'000)},
         {"Save", buildSave(standardSave())},
     };
 }
@@ -136,6 +176,19 @@ TEST_P(DclRoundTripTest, ExpandsToTheBytesCompressed)
     const auto expanded = explodeDcl(stream, dclOutputLimit(stream.size(), kNoLimit));
     ASSERT_TRUE(expanded.has_value());
     EXPECT_EQ(*expanded, plain.bytes);
+}
+
+// The reference coder reads what we write, and we read what it writes.
+TEST_P(DclRoundTripTest, AgreesWithTheReferenceCoderBothWays)
+{
+    const auto& [dictionary, plain] = GetParam();
+    const ByteVector ours = implodeDcl(plain.bytes, dictionary);
+    EXPECT_EQ(libstorm::explode(ours, kNoLimit), plain.bytes);
+
+    const ByteVector theirs = libstorm::implode(plain.bytes, dictionary);
+    std::size_t streamSize = 0;
+    EXPECT_EQ(explodeDcl(theirs, kNoLimit, &streamSize), plain.bytes);
+    EXPECT_EQ(streamSize, theirs.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(DclCodecTest, DclRoundTripTest,
@@ -165,13 +218,46 @@ TEST(DclCodecTest, GameFileExpandsToItsPlainTwinAndCompressesBackIdentically)
     EXPECT_EQ(implodeDcl(plain), readFile(compressedPath.string()));
 }
 
+// Every compressed file the game wrote expands as the reference expands it, and each
+// coder expands the other's compression of it; the plain saves, compressed with the
+// game's dictionary, likewise.
+TEST(DclCodecTest, RealFilesAgreeWithTheReferenceCoder)
+{
+    if (!fs::is_directory(MARROW_REALDATA_DIR))
+        GTEST_SKIP() << "no real files in " << MARROW_REALDATA_DIR;
+    int compressedFiles = 0;
+    for (const auto& entry : fs::directory_iterator(MARROW_REALDATA_DIR)) {
+        const ByteVector file = readFile(entry.path().string());
+        SCOPED_TRACE(entry.path().filename().string());
+        ByteVector plain = file;
+        DclDictionary dictionary = DclDictionary::Size4096;
+        if (isDclStream(file)) {
+            ++compressedFiles;
+            std::size_t streamSize = 0;
+            std::size_t referenceSize = 0;
+            const auto expanded = explodeDcl(file, kNoLimit, &streamSize);
+            ASSERT_TRUE(expanded.has_value());
+            EXPECT_EQ(expanded, libstorm::explode(file, kNoLimit, &referenceSize));
+            EXPECT_EQ(streamSize, referenceSize);
+            plain = *expanded;
+            dictionary = dictionaryOf(file);
+        } else if (entry.path().extension() != ".sav") {
+            continue;
+        }
+        const ByteVector ours = implodeDcl(plain, dictionary);
+        EXPECT_EQ(libstorm::explode(ours, kNoLimit), plain);
+        EXPECT_EQ(explodeDcl(libstorm::implode(plain, dictionary), kNoLimit), plain);
+    }
+    EXPECT_GT(compressedFiles, 0);
+}
+
 TEST(DclCodecTest, DensestStreamFitsItsLimit)
 {
     // A limit tighter than the real best ratio would refuse genuine files.
     const ByteVector stream = densestStream(20'000);
     const auto expanded = explodeDcl(stream, dclOutputLimit(stream.size(), kNoLimit));
     ASSERT_TRUE(expanded.has_value());
-    EXPECT_EQ(expanded->size(), 518u * 20'000);
+    EXPECT_EQ(expanded->size(), 1 + 518u * 20'000);
 }
 
 TEST(DclCodecTest, LimitNeverExceedsTheImageSize)
@@ -217,6 +303,29 @@ TEST(DclCodecTest, TruncatedStreamIsRefusedAtEveryLength)
     const ByteVector stream = implodeDcl(buildSave(standardSave()));
     for (std::size_t n = 0; n < stream.size(); ++n)
         EXPECT_FALSE(explodeDcl(std::span(stream).first(n), kNoLimit).has_value()) << "cut at " << n;
+}
+
+// A repetition must repeat bytes already written: the first item cannot be one, and no
+// distance may reach before the start.
+TEST(DclCodecTest, RepetitionBeforeTheStartIsRefused)
+{
+    ByteVector stream = densestStream(3);
+    // Clear the literal's flag bit and byte: the stream then starts with a repetition
+    // of distance 1, one bit earlier, and what follows still decodes.
+    ByteVector early{0x00, 0x04};
+    std::uint32_t pending = 0;
+    unsigned bits = 0;
+    for (std::size_t bit = 2 * 8 + 9; bit < stream.size() * 8; ++bit) {
+        pending |= ((stream[bit / 8] >> (bit % 8)) & 1u) << bits;
+        if (++bits == 8) {
+            early.push_back(static_cast<std::uint8_t>(pending));
+            pending = 0;
+            bits = 0;
+        }
+    }
+    early.push_back(static_cast<std::uint8_t>(pending));
+    EXPECT_TRUE(explodeDcl(stream, kNoLimit).has_value());
+    EXPECT_FALSE(explodeDcl(early, kNoLimit).has_value());
 }
 
 TEST(DclCodecTest, HeaderOtherThanBinaryWithAKnownDictionaryIsRefused)
@@ -300,6 +409,20 @@ INSTANTIATE_TEST_SUITE_P(CompressedFileTest, SaveFormTest,
                                          SaveFormCase{"CompressedStaysCompressed", true, Compression::Compressed, true},
                                          SaveFormCase{"PlainStaysPlain", false, Compression::Uncompressed, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The game's writer picks a dictionary size per file; a file goes back with the one it had.
+TEST_F(CompressedFileTest, CompressedSaveKeepsItsDictionary)
+{
+    for (const DclDictionary dictionary : {DclDictionary::Size1024, DclDictionary::Size2048, DclDictionary::Size4096}) {
+        SCOPED_TRACE(static_cast<int>(dictionary));
+        const ByteVector stored = implodeDcl(plain_, dictionary);
+        CollectingSink sink;
+        const auto doc = open(folder_.file("game.sav", stored), sink);
+        const fs::path target = folder_.path() / "saved.sav";
+        saveDocument(*doc, target, Compression::AsOpened);
+        EXPECT_EQ(readFile(target.string()), stored);
+    }
+}
 
 struct DamagedCase {
     const char* name;
