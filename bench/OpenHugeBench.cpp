@@ -1,5 +1,5 @@
 // Opening the huge save in the editor until its form is shown: the time a user waits
-// between choosing the file and seeing the civilisations. A Qt Test benchmark; run it
+// between choosing the file and seeing the civilisations; and saving it. A Qt Test benchmark; run it
 // through bench/run, which gives it private settings and the offscreen platform, as the
 // editor records the file in its recent-file list.
 
@@ -8,6 +8,7 @@
 #include "CMarrowApp.h"
 #include "CMarrowView.h"
 #include "FileDialog.h"
+#include "MarrowDocument.h"
 #include "Prompter.h"
 #include "support/HugeSave.h"
 
@@ -57,6 +58,30 @@ private slots:
     }
 
     void openUntilTheFormIsShown() { openAndShow(path_); }
+
+    // Saving the opened huge save over itself: File > Save with nothing to ask.
+    void saveTheOpenedSave()
+    {
+        CountingPrompter prompter;
+        NoFileDialog fileDialog;
+        CMarrowApp app(prompter, fileDialog, folder_.filePath(QStringLiteral("instance.socket")));
+        QVERIFY(app.InitInstance());
+        CDocManagerEx& documents = *app.docManager();
+        MarrowDocument* document = documents.OpenDocumentFile(path_);
+        QVERIFY(document != nullptr);
+        std::vector<qint64> times;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(documents.OnFileSave(*document));
+            times.push_back(timer.nsecsElapsed());
+        }
+        QCOMPARE(prompter.asked, 0);
+        documents.CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
+        QTest::setBenchmarkResult(static_cast<qreal>(times[kRuns / 2]) / 1e6, QTest::WalltimeMilliseconds);
+    }
 
     // The largest save of the later generation the game wrote, when bench/run names one.
     void openLargestLaterSave()

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -88,9 +89,10 @@ Edits parseEdits(const QCommandLineParser& parser)
     }
     if (parser.isSet("multi"))
         edits.multi = parseSwitch(parser.value("multi"), "--multi");
+    // The range depends on the save's generation: checked once the save is loaded.
     if (parser.isSet("retirement-turn"))
-        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"), kEarlyRetirementTurnMinimum,
-                                                                      kEarlyRetirementTurnMaximum, "--retirement-turn"));
+        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"),
+            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "--retirement-turn"));
     if (parser.isSet("seed"))
         edits.seed = static_cast<std::uint32_t>(parseNumber(parser.value("seed"), 0, kMaxSeed, "--seed"));
     if (parser.isSet("compress") && parser.isSet("no-compress"))
@@ -124,6 +126,8 @@ void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& 
             throw UsageError(QString("--gold: slot %1 is not a civilisation in play that Marrow lists (those are slots %2)")
                                  .arg(slot).arg(slotList(form)));
     if (edits.retirementTurn) {
+        if (const std::string locked = doc.RetirementTurnLockedReason(); !locked.empty())
+            throw UsageError("--retirement-turn: " + QString::fromStdString(locked));
         const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
         if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
             throw UsageError(QString("--retirement-turn must be an integer from %1 to %2 for this save, not '%3'")

@@ -153,6 +153,7 @@ QJsonObject infoJson(const CMarrowDoc& doc, const FormModel& form, const std::ve
     if (later != nullptr) {
         info.insert("formatVersion", static_cast<int>(later::kFormatVersion));
         info.insert("subVersion", static_cast<qint64>(later->layout().subVersion));
+        info.insert("yearCalendar", doc.YearCalendar() == CMarrowDoc::CalendarSource::Save ? "save" : "default");
     }
     if (doc.IsReadOnly())
         info.insert("readOnlyReason", QString::fromStdString(doc.ReadOnlyReason()));

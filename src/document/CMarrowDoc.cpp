@@ -4,10 +4,13 @@
 #include "savefile/FileError.h"
 #include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
+#include "savefile/PlatformIo.h"
+#include "savefile/TagSearch.h"
 #include "CivRows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace marrow {
@@ -46,6 +49,7 @@ void CMarrowDoc::DeleteContents()
     LaterFile.reset();
     keeper_.reset();
     keptBytes_ = {};
+    bytesAfterStream_ = 0;
     FileHeader.fill(0);
     loss_ = {};
 }
@@ -89,32 +93,12 @@ int CMarrowDoc::LeadCount() const
 
 namespace {
 
-// The tags the scan acts on. Most bytes of a file start none of them; a 256-bit filter
-// over a hash of the next four bytes lets the scan step over those in a tight loop and
-// dispatch only where a tag may stand.
+// The tags the scan acts on. Most bytes of a file start none of them; the scan steps
+// over those with the finder and dispatches only where a tag stands.
 constexpr std::array<std::uint32_t, 15> kScannedTags = {
     tag::BIC_, tag::GAME, tag::CNSL, tag::TUTR, tag::FAXX, tag::HIST, tag::RPLS, tag::LEAD,
     tag::WRLD, tag::TILE, tag::UNIT, tag::CLNY, tag::CONT, tag::PALV, tag::CITY};
-
-constexpr std::uint32_t tagHash(std::uint32_t word) noexcept
-{
-    return (word * 0x9E3779B1u) >> 24;
-}
-
-constexpr std::array<std::uint64_t, 4> kTagFilter = [] {
-    std::array<std::uint64_t, 4> filter{};
-    for (const std::uint32_t t : kScannedTags) {
-        const std::uint32_t h = tagHash(t);
-        filter[h >> 6] |= std::uint64_t(1) << (h & 63);
-    }
-    return filter;
-}();
-
-[[nodiscard]] inline bool mayBeTag(std::uint32_t word) noexcept
-{
-    const std::uint32_t h = tagHash(word);
-    return ((kTagFilter[h >> 6] >> (h & 63)) & 1) != 0;
-}
+constexpr TagFinder kScannedTagFinder{kScannedTags};
 
 // Walks the image and remembers what the scan could not keep.
 class Scan {
@@ -133,16 +117,12 @@ public:
         ++cursor;
         ++droppedBytes;
     }
-    // Steps over every byte from the cursor on that cannot start a tag.
+    // Steps over every byte from the cursor on that starts no tag the scan acts on.
     void skipUntilPossibleTag(std::size_t& cursor) noexcept
     {
-        if (image_.size() < 4)
+        if (cursor >= image_.size())
             return;
-        const std::uint8_t* const data = image_.data();
-        const std::size_t last = image_.size() - 4;
-        std::size_t at = cursor;
-        while (at <= last && !mayBeTag(le::load32(data + at)))
-            ++at;
+        const std::size_t at = kScannedTagFinder.find(image_, cursor);
         droppedBytes += at - cursor;
         cursor = at;
     }
@@ -172,11 +152,36 @@ private:
     Image image_;
 };
 
+// Before a full list grows: room for as many records as the rest of the image holds
+// sections of the size of the one at the cursor. Sections of a kind come in long runs of
+// one size, so the list is sized once instead of doubling (each doubling faults fresh
+// pages in and copies the records over). Room never used costs address space, not
+// memory. A refused reservation leaves the ordinary growth to emplace_back.
+template <typename Record>
+void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t cursor) noexcept
+{
+    if (list.size() < list.capacity() || cursor + 8 > image.size())
+        return;
+    const std::size_t remaining = image.size() - cursor;
+    const std::uint32_t length = le::load32(image.data() + cursor + 4);
+    if (length > remaining - 8)
+        return;
+    const std::size_t fitting = remaining / (8 + std::size_t{length});
+    if (fitting <= 2 * list.size() || fitting > list.max_size())
+        return;
+    try {
+        list.reserve(fitting);
+        platform::adviseLargeFill(list.data(), list.capacity() * sizeof(Record));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Loads a listed record at the cursor: kept and taken on success, discarded otherwise.
 template <typename Record>
 void loadListed(std::vector<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
                 MessageSink& sink)
 {
+    makeRoomInFullList(list, image.bytes, cursor);
     Record& record = list.emplace_back();
     const std::int32_t result = record.Load(image, cursor, sink);
     if (result > 0) {
@@ -213,7 +218,10 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
     loss_ = {};
+    // Bytes after a compressed stream belong to the kept image's file only.
+    std::size_t bytesAfterStream = bytesAfterStream_;
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
+        bytesAfterStream = 0;
         auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
         keptBytes_ = *copy;
         keeper_ = std::move(copy);
@@ -239,7 +247,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     if (later::isLaterGeneration(image)) {
         // Kept whole and walked, never scanned: its tags also occur inside bodies.
         const InstallFolderFinder laterFinder = installFinder_ ? installFinder_ : InstallFolderFinder(findGameInstallFolder);
-        LaterFile = std::make_unique<later::LaterSave>(keeper_, keptBytes_, laterFinder);
+        LaterFile = std::make_unique<later::LaterSave>(keeper_, keptBytes_, laterFinder, bytesAfterStream);
         if (LaterFile->readOnly())
             sink.report(ReadOnlyReason());
         return true;
@@ -379,7 +387,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         case tag::CITY: {
             auto city = std::make_unique<CCITYGROUP>();
-            const std::int32_t result = city->Load(image, cursor, sink);
+            const std::int32_t result = city->Load(kept, cursor, sink);
             if (result > 0) {
                 // A damaged block costs the city that block only; the scan goes on after
                 // the whole run and never looks inside it again.
@@ -452,6 +460,7 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
     dictionary_ = image->dictionary;
     keptBytes_ = image->mutableView();
     const std::size_t trailingBytes = image->trailingBytes;
+    bytesAfterStream_ = trailingBytes;
     keeper_ = std::move(image);
     LoadSucceeded = ReadSaveFile(keptBytes_, sink);
     // Bytes after the end of a compressed stream are not part of the save.

@@ -83,9 +83,11 @@ public:
     std::unique_ptr<later::LaterSave> LaterFile;
 
     // --- Reading -----------------------------------------------------------------------
-    // Scans an image into records. false: the header is not "CIV3" and a zero byte. An
-    // image other than the kept one (OpenFile's) is copied first and kept instead, since
-    // the records view their bytes in it.
+    // Scans an image into records, or walks it when its format version is the later
+    // generation's. false: the image ends before byte 10 (too short to say its format
+    // version) or does not start with "CIV3" and a zero byte. An image other than the
+    // kept one (OpenFile's) is copied first and kept instead, since the records view
+    // their bytes in it.
     [[nodiscard]] bool ReadSaveFile(Image image, MessageSink& sink);
     // The file image the records view: as read by the last OpenFile (or as copied by
     // ReadSaveFile); edits never change it. Empty after DeleteContents.
@@ -119,10 +121,15 @@ public:
 
     // --- The generation -----------------------------------------------------------------
     [[nodiscard]] Generation GetGeneration() const noexcept { return LaterFile ? Generation::Later : Generation::Early; }
-    // A later-generation save whose walk stopped short of its end: shown, never written.
+    // A later-generation save Marrow does not fully know: shown, never written.
     [[nodiscard]] bool IsReadOnly() const noexcept { return LaterFile && LaterFile->readOnly(); }
     // Why a read-only save cannot be written, in words for the user; empty otherwise.
+    // LaterFile->readOnlyReason() gives it as a value.
     [[nodiscard]] std::string ReadOnlyReason() const;
+    // Where the years shown come from: the calendar of the save's own rules, or the
+    // game's default calendar when the save holds none that can be read.
+    enum class CalendarSource { Save, Default };
+    [[nodiscard]] CalendarSource YearCalendar() const noexcept;
     // The code page of the race names in the rows and the rules.
     [[nodiscard]] NameEncoding RaceNameEncoding() const noexcept;
     // Edits the later generation does not support yet.
@@ -149,9 +156,12 @@ public:
         std::int32_t maximum;
     };
     [[nodiscard]] TurnRange RetirementTurnRange() const noexcept;
+    // Why the retirement turn cannot be changed although the save can be written, in
+    // words for the user; empty when it can be.
+    [[nodiscard]] std::string RetirementTurnLockedReason() const;
     [[nodiscard]] std::int32_t GetRetirementYear() const;
     [[nodiscard]] std::int32_t GetRetirementTurn() const;
-    // false: the turn lies outside the range (nothing changed).
+    // false: the turn lies outside the range, or it is locked (nothing changed).
     bool SetRetirementTurn(std::int32_t turn);
 
     // Exchanges two player slots and every owner field, mask and per-player entry that
@@ -205,6 +215,7 @@ private:
     // Keeps the image alive; records that view it share its ownership.
     std::shared_ptr<void> keeper_;
     std::span<std::uint8_t> keptBytes_;
+    std::size_t bytesAfterStream_ = 0;  // in the kept image's file, after its compressed stream
     std::function<void(bool)> modifiedCallback_;
     InstallFolderFinder installFinder_;
     LoadLoss loss_;

@@ -11,8 +11,21 @@ std::string CMarrowDoc::ReadOnlyReason() const
 {
     if (!IsReadOnly())
         return {};
-    return "Marrow cannot save this file: it could not follow the save's layout to its end ("
-        + LaterFile->stopReason() + "). It is opened read-only.";
+    return later::describeReadOnlyReason(*LaterFile->readOnlyReason());
+}
+
+CMarrowDoc::CalendarSource CMarrowDoc::YearCalendar() const noexcept
+{
+    // The early generation keeps the calendar's start and the retirement year in the file.
+    return !LaterFile || LaterFile->hasOwnCalendar() ? CalendarSource::Save : CalendarSource::Default;
+}
+
+std::string CMarrowDoc::RetirementTurnLockedReason() const
+{
+    if (!LaterFile || LaterFile->readOnly() || LaterFile->endTurnEditable())
+        return {};
+    return "The end turn is kept twice in this save, and Marrow cannot find its second copy in the save's rules, "
+           "so it will not change either.";
 }
 
 std::int32_t CMarrowDoc::GetCurrentYear() const

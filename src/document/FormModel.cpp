@@ -277,6 +277,11 @@ FormAvailability FormModel::availability(FormControl control) const
         return {false, "Marrow cannot change the human player's civilisation in saves of this generation yet."};
     if (control == FormControl::Multi && !doc_.SupportsMulti())
         return {false, "Saves of this generation have no Multi flag."};
+    // The end turn is kept twice in a later save; without its second copy it stays as it is.
+    if (control == FormControl::RetirementTurn || control == FormControl::RetirementSpin) {
+        if (std::string locked = doc_.RetirementTurnLockedReason(); !locked.empty())
+            return {false, std::move(locked)};
+    }
     return {};
 }
 
@@ -284,10 +289,14 @@ FormHelp FormModel::help(FormControl control) const
 {
     const std::string turns =
         "from " + std::to_string(retirementTurnMinimum()) + " to " + std::to_string(retirementTurnMaximum());
+    // Where the save holds no calendar Marrow can read, the years are the default one's.
+    const std::string calendar = doc_.YearCalendar() == CMarrowDoc::CalendarSource::Default
+        ? " This year is counted by the game's default calendar: the save holds none that Marrow can read."
+        : "";
     switch (control) {
     case FormControl::CurrentYear:
-        return {"The year the game has reached.",
-                "The year of the turn being played. It moves on as you play; Marrow only shows it."};
+        return {"The year the game has reached." + calendar,
+                "The year of the turn being played. It moves on as you play; Marrow only shows it." + calendar};
     case FormControl::CurrentTurn:
         return {"The turn the game has reached.",
                 "The number of the turn being played. It moves on as you play; Marrow only shows it."};
@@ -299,7 +308,8 @@ FormHelp FormModel::help(FormControl control) const
                 "keys (stepping past the last turn starts again at the first). A turn that is not after the current "
                 "turn ends the game as soon as it is loaded."};
     case FormControl::RetirementYear:
-        return {"The year in which the game ends.", "The calendar year of the retirement turn, worked out from it."};
+        return {"The year in which the game ends." + calendar,
+                "The calendar year of the retirement turn, worked out from it." + calendar};
     case FormControl::Civilisations:
         return {"The civilisations in play. Choose one to see or change its gold and whether you play it.",
                 "Every civilisation still in the game, except the barbarians. The Player and Gold boxes show the "

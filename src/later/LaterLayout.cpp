@@ -53,13 +53,13 @@ std::size_t SaveWalk::plain(std::uint32_t tag, std::size_t minimumBody)
     const std::size_t at = cursor_.offset();
     const std::string name = tagText(tag);
     if (cursor_.remaining() < 8)
-        cursor_.stop("the file ends where a " + name + " section should start");
+        cursor_.endsInside("a " + name + " section");
     const std::uint32_t found = cursor_.u32("a tag");
     if (found != tag)
-        WalkCursor::stopAt(at, "expected a " + name + " section, found \"" + tagText(found) + "\"");
+        WalkCursor::unexpected(at, "a " + name + " section", tagText(found));
     const std::uint32_t length = cursor_.u32("a section length");
     if (length < minimumBody)
-        WalkCursor::stopAt(at, "a " + name + " section of " + std::to_string(length) + " bytes is too short");
+        WalkCursor::valueNotFollowed(at + 4, "the length of a " + name + " section", length);
     const std::size_t bodyAt = cursor_.offset();
     cursor_.skip(length, 1, ("a " + name + " section").c_str());
     ++layout_.sections[name];
@@ -79,11 +79,13 @@ void SaveWalk::mapBlock()
     (void)plain(makeTag("WRLD"));
     const auto width = static_cast<std::int32_t>(word(dimensions + 4));
     const auto height = static_cast<std::int32_t>(word(dimensions + 24));
-    if (width < 0 || height < 0)
-        WalkCursor::stopAt(dimensions, "a negative map size");
+    if (width < 0)
+        WalkCursor::valueNotFollowed(dimensions + 4, "the map's width", width);
+    if (height < 0)
+        WalkCursor::valueNotFollowed(dimensions + 24, "the map's height", height);
     const std::uint64_t squares = std::uint64_t(width) * std::uint64_t(height) / 2;
     // Four frames of at least 8 bytes each per square.
-    cursor_.require(squares, 32, "the map squares");
+    cursor_.require(squares, 32, "the map's squares");
     for (std::uint64_t k = 0; k < squares; ++k) {
         (void)plain(makeTag("TILE"));
         (void)plain(makeTag("TILE"));
@@ -119,8 +121,7 @@ void SaveWalk::playerBlock()
             slotLists("a LEAD list");
         const std::uint32_t version = word(leadBody + lead::kBlockVersion);
         if (version >= kLeadTailWords.size())
-            WalkCursor::stopAt(leadBody + lead::kBlockVersion,
-                               "player-block version " + std::to_string(version) + " is not known");
+            WalkCursor::valueNotFollowed(leadBody + lead::kBlockVersion, "the player-block version of a LEAD section", version);
         cursor_.skip(kLeadTailWords[version], 4, "a LEAD group");
     }
 }
@@ -128,7 +129,7 @@ void SaveWalk::playerBlock()
 void SaveWalk::unitGroups(std::uint32_t count)
 {
     constexpr std::size_t kIdleGate = 464;
-    cursor_.require(count, 16, "the units");
+    cursor_.require(count, 16, "the units' data");
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::size_t unit = plain(makeTag("UNIT"), kIdleGate + 4);
         if (word(unit + kIdleGate) >= 2) {
@@ -141,7 +142,7 @@ void SaveWalk::unitGroups(std::uint32_t count)
 void SaveWalk::cityGroups(std::uint32_t count)
 {
     const std::uint32_t city = makeTag("CITY");
-    cursor_.require(count, 8, "the cities");
+    cursor_.require(count, 8, "the cities' data");
     for (std::uint32_t k = 0; k < count; ++k) {
         for (int block = 0; block < 5; ++block)
             (void)plain(city);
@@ -177,8 +178,8 @@ void SaveWalk::history(std::uint32_t flags)
     constexpr std::uint32_t kFifthArrayFlags = 0x26000;
     const std::uint64_t arrays = (flags & kFifthArrayFlags) != 0 ? 5 : 4;
     const std::size_t at = cursor_.offset();
-    if (cursor_.u32("the HIST tag") != makeTag("HIST"))
-        WalkCursor::stopAt(at, "expected the HIST section");
+    if (const std::uint32_t tag = cursor_.u32("the HIST section"); tag != makeTag("HIST"))
+        WalkCursor::unexpected(at, "the HIST section", tagText(tag));
     layout_.hist = at;
     ++layout_.sections["HIST"];
     const std::uint32_t turns = cursor_.u32("the HIST count");
@@ -193,8 +194,8 @@ void SaveWalk::history(std::uint32_t flags)
 void SaveWalk::replays()
 {
     const std::size_t at = cursor_.offset();
-    if (cursor_.u32("the RPLS tag") != makeTag("RPLS"))
-        WalkCursor::stopAt(at, "expected the RPLS section");
+    if (const std::uint32_t tag = cursor_.u32("the RPLS section"); tag != makeTag("RPLS"))
+        WalkCursor::unexpected(at, "the RPLS section", tagText(tag));
     ++layout_.sections["RPLS"];
     const std::uint32_t turns = cursor_.u32("the RPLS count");
     cursor_.require(turns, 12, "the replay turns");
@@ -207,7 +208,7 @@ void SaveWalk::replays()
             const auto rest = image_.subspan(cursor_.offset());
             const auto nul = std::find(rest.begin(), rest.end(), std::uint8_t{0});
             if (nul == rest.end())
-                cursor_.stop("the file ends inside a replay text");
+                cursor_.endsInside("a replay text");
             cursor_.skip(static_cast<std::uint64_t>(nul - rest.begin()) + 1, 1, "a replay text");
         }
     }
@@ -215,29 +216,40 @@ void SaveWalk::replays()
 
 void SaveWalk::run()
 {
-    // Read through the cursor: a file may end anywhere in the header.
-    cursor_.skip(kSubVersionOffset, 1, "the header");
-    layout_.subVersion = cursor_.u32("the header");
+    // The header is checked before any of it is read: a file may end anywhere in it.
+    const auto headerEnds = [] { WalkCursor::stop({ReadOnlyReason::Kind::FileEnds, 0, "the header", {}, 0}); };
+    if (image_.size() < kShortHeaderSize)
+        headerEnds();
+    layout_.subVersion = word(kSubVersionOffset);
     layout_.headerSize = headerSizeFor(layout_.subVersion);
-    cursor_.skip(layout_.headerSize - kShortHeaderSize, 1, "the header");
+    if (image_.size() < layout_.headerSize)
+        headerEnds();
+    cursor_.skip(layout_.headerSize, 1, "the header");
     const std::size_t bicAt = cursor_.offset();
-    if (cursor_.remaining() < 8)
-        cursor_.stop("the file ends inside the header");
-    if (cursor_.u32("the BIC tag") != makeTag("BIC ") || cursor_.u32("the BIC length") != kBicBlockSize)
-        WalkCursor::stopAt(bicAt, "a save of the later generation whose header Marrow cannot follow (sub-version "
-                                      + std::to_string(layout_.subVersion) + ")");
-    const std::size_t bicBlock = cursor_.offset();
-    cursor_.skip(kBicBlockSize, 1, "the \"BIC \" section");
+    if (cursor_.remaining() >= 8
+        && (word(bicAt) != makeTag("BIC ") || word(bicAt + 4) != kBicBlockSize))
+        WalkCursor::stop({ReadOnlyReason::Kind::HeaderNotFollowed, bicAt, "the \"BIC \" section", tagText(word(bicAt)),
+                          layout_.subVersion});
+    cursor_.require(8 + kBicBlockSize, 1, "the \"BIC \" section");
+    layout_.headerFollowed = true;
+    const std::size_t bicBlock = bicAt + 8;
+    cursor_.skip(8 + kBicBlockSize, 1, "the \"BIC \" section");
     ++layout_.sections["BIC "];
 
     layout_.rulesOffset = cursor_.offset();
     layout_.rulesLength = word(bicBlock);
     const auto block = cursor_.bytes(layout_.rulesLength, "the rules block");
-    std::string why;
+    ReadOnlyReason why;
     layout_.rules = walkRulesBlock(block, why);
-    if (!layout_.rules)
-        WalkCursor::stopAt(layout_.rulesOffset, "the rules block cannot be walked (" + why + ")");
+    if (!layout_.rules) {
+        why.offset += layout_.rulesOffset;
+        WalkCursor::stop(std::move(why));
+    }
     rules_ = &*layout_.rules;
+    // A negative count would size the player block as some billions of bytes.
+    if (rules_->ruleWord < 0 && rules_->ruleWordOffset)
+        WalkCursor::valueNotFollowed(layout_.rulesOffset + *rules_->ruleWordOffset, "the RULE word of the rules",
+                                     rules_->ruleWord);
 
     gameBody_ = plain(makeTag("GAME"), game::kMinimumBody);
     layout_.gameBody = gameBody_;
@@ -256,7 +268,7 @@ void SaveWalk::run()
     (void)plain(makeTag("CNSL"));
 
     if (layout_.subVersion < 8)
-        cursor_.stop("sub-version " + std::to_string(layout_.subVersion) + " maps are not known");
+        WalkCursor::valueNotFollowed(kSubVersionOffset, "the sub-version", layout_.subVersion);
     if (layout_.subVersion >= 9) {
         mapBlock();
         playerBlock();
@@ -292,7 +304,8 @@ void SaveWalk::run()
             (void)plain(kPoolTags[pool]);
     }
     if (!cursor_.atEnd())
-        cursor_.stop(std::to_string(cursor_.remaining()) + " bytes follow the last section");
+        WalkCursor::stop({ReadOnlyReason::Kind::BytesAfterEnd, cursor_.offset(), "the last section", {},
+                          static_cast<std::int64_t>(cursor_.remaining())});
 }
 
 } // namespace
@@ -311,7 +324,7 @@ Layout walkSave(std::span<const std::uint8_t> image)
         walk.run();
         layout.complete = true;
     } catch (const WalkStopped& stopped) {
-        layout.stopReason = stopped.describe();
+        layout.stop = stopped.reason;
     }
     return layout;
 }

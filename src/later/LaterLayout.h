@@ -60,6 +60,7 @@ inline constexpr std::size_t kMinimumBody = kBlockVersion + 4;
 struct Layout {
     std::uint32_t subVersion = 0;
     std::size_t headerSize = 0;
+    bool headerFollowed = false;   // the "BIC " frame stands where the sub-version puts it
     std::size_t rulesOffset = 0;   // the rules block, in the file
     std::size_t rulesLength = 0;
     std::optional<RulesBlock> rules;
@@ -68,8 +69,8 @@ struct Layout {
     std::optional<std::size_t> hist;                         // file offset of "HIST"
     std::map<std::string, int> sections;                     // frames met, by tag
 
-    bool complete = false;      // the walk ended exactly at the end of the file
-    std::string stopReason;     // where and why it did not
+    bool complete = false;                // the walk ended exactly at the end of the file
+    std::optional<ReadOnlyReason> stop;   // where and why it did not
 };
 
 // Bytes a file needs to say its format version: "CIV3", a zero byte, one more byte and

@@ -5,7 +5,6 @@
 #include "rules/RaceRecord.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace marrow::later {
 
@@ -56,16 +55,17 @@ std::int32_t Calendar::yearOfTurn(std::int32_t turn) const noexcept
     return static_cast<std::int32_t>(year);
 }
 
-std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, std::string& why)
+std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, ReadOnlyReason& why)
 {
     WalkCursor cursor(block);
     RulesBlock rules;
     bool ruleSeen = false;
     bool gameSeen = false;
     try {
-        const auto version = cursor.bytes(8);
-        if (std::memcmp(version.data(), "BICQVER#", 8) != 0 && std::memcmp(version.data(), "BICXVER#", 8) != 0)
-            cursor.stop("no rules block of the later generation (\"BICQVER#\")");
+        const auto version = cursor.bytes(8, "the rules block's marker");
+        rules.marker.assign(version.begin(), version.end());
+        if (rules.marker != kSaveRulesMarker && rules.marker != kRulesFileMarker)
+            WalkCursor::unexpected(0, "the rules block's marker (\"BICQVER#\")", tagText(le::load32(version.data())) + tagText(le::load32(version.data() + 4)));
         const std::uint32_t headerRecords = cursor.u32("the rules header count");
         for (std::uint32_t i = 0; i < headerRecords; ++i)
             cursor.skip(cursor.u32("a rules header length"), 1, "the rules header");
@@ -86,10 +86,10 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, st
                 continue;
             }
             if (!isTagText(tag))
-                cursor.stopAt(tableAt, "no rules table tag");
+                WalkCursor::unexpected(tableAt, "a rules table", tagText(tag));
             const std::int32_t count = cursor.i32("a rules table count");
             if (count < 0)
-                cursor.stopAt(tableAt, "a negative rules table count");
+                WalkCursor::valueNotFollowed(tableAt + 4, "the record count of the rules table " + tagText(tag), count);
             cursor.require(static_cast<std::uint64_t>(count), 4, "the records of a rules table");
             for (std::int32_t i = 0; i < count; ++i) {
                 const std::uint32_t length = cursor.u32("a rules record length");
@@ -100,6 +100,7 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, st
                 } else if (tag == makeTag("RULE") && !ruleSeen) {
                     if (const auto word = le::read32(record, CBIC::kRuleWordOffset)) {
                         rules.ruleWord = static_cast<std::int32_t>(*word);
+                        rules.ruleWordOffset = recordAt + CBIC::kRuleWordOffset;
                         ruleSeen = true;
                     }
                 } else if (tag == makeTag("GAME") && !gameSeen) {
@@ -119,7 +120,7 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, st
                 rules.hasRaceTable = true;
         }
     } catch (const WalkStopped& stopped) {
-        why = stopped.describe();
+        why = stopped.reason;
         return std::nullopt;
     }
     return rules;

@@ -11,6 +11,7 @@
 // the race names and the calendar of the GAME record. A block without a table leaves the
 // defaults of the game's own rules in place.
 
+#include "ReadOnlyReason.h"
 #include "savefile/GameLimits.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marrow::later {
@@ -33,23 +35,30 @@ struct Calendar {
     [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
 };
 
+inline constexpr std::string_view kSaveRulesMarker = "BICQVER#";
+inline constexpr std::string_view kRulesFileMarker = "BICXVER#";
+
 struct RulesBlock {
+    std::string marker;  // the first 8 bytes: kSaveRulesMarker in a save
+
     // Layout counts; the defaults hold when the block has no such table.
     std::int32_t techCount = 83;
     std::int32_t bldgCount = 83;
     std::int32_t prtoCount = 141;
     std::int32_t goodCount = 26;
     std::int32_t ruleWord = 10;
+    std::optional<std::size_t> ruleWordOffset;  // within the block, when a RULE record holds it
 
     bool hasRaceTable = false;
     std::vector<std::string> raceNames;  // raw bytes as stored, record 0 first
     Calendar calendar;
-    // Offset within the block of the GAME record's turn limit, when the record holds one.
+    // Offset within the block of the GAME record's turn limit, when the record holds one;
+    // the calendar was read from the block exactly when it is set.
     std::optional<std::size_t> turnLimitOffset;
 };
 
-// Walks block; nullopt with why set when the block is no rules block of the later
-// generation or its tables do not end exactly at its end.
-[[nodiscard]] std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, std::string& why);
+// Walks block; nullopt with why set (offsets within the block) when the block is no
+// rules block of the later generation or its tables do not end exactly at its end.
+[[nodiscard]] std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, ReadOnlyReason& why);
 
 } // namespace marrow::later

@@ -46,7 +46,7 @@ std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFold
                 continue;
             try {
                 const FileImage image = readFileImage(file);
-                std::string why;
+                ReadOnlyReason why;
                 if (auto rules = walkRulesBlock(image.view(), why); rules && rules->hasRaceTable)
                     return rules;
             } catch (const FileError&) {
@@ -58,10 +58,36 @@ std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFold
     return std::nullopt;
 }
 
-LaterSave::LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder)
+namespace {
+
+// The first thing about a walked save that keeps Marrow from writing it, in this order:
+// a header it cannot follow, a sub-version it does not know, rules not marked as a
+// save's, where the walk stopped, bytes after the compressed stream.
+std::optional<ReadOnlyReason> firstDoubt(const Layout& layout, std::size_t imageSize, std::size_t bytesAfterStream)
+{
+    if (!layout.headerFollowed)
+        return layout.stop;
+    if (!LaterSave::isKnownSubVersion(layout.subVersion))
+        return ReadOnlyReason{ReadOnlyReason::Kind::SubVersionNotKnown, 10, "the sub-version", {}, layout.subVersion};
+    if (layout.rules && layout.rules->marker != kSaveRulesMarker)
+        return ReadOnlyReason{ReadOnlyReason::Kind::RulesMarkerNotKnown, layout.rulesOffset, "the rules block's marker",
+                              layout.rules->marker, 0};
+    if (layout.stop)
+        return layout.stop;
+    if (bytesAfterStream != 0)
+        return ReadOnlyReason{ReadOnlyReason::Kind::BytesAfterStream, imageSize, "the save's compressed data", {},
+                              static_cast<std::int64_t>(bytesAfterStream)};
+    return std::nullopt;
+}
+
+} // namespace
+
+LaterSave::LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder,
+                     std::size_t bytesAfterStream)
     : keeper_(std::move(keeper))
     , image_(image)
     , layout_(walkSave(image_))
+    , readOnlyReason_(firstDoubt(layout_, image_.size(), bytesAfterStream))
 {
     if (layout_.rules && !layout_.rules->hasRaceTable && finder) {
         if (const auto folder = finder())
@@ -116,14 +142,17 @@ std::int32_t LaterSave::endTurn() const noexcept
     return static_cast<std::int32_t>(wordAt(gameField(game::kEndTurn)));
 }
 
+bool LaterSave::endTurnEditable() const noexcept
+{
+    return gameField(game::kEndTurn) && layout_.rules && layout_.rules->turnLimitOffset;
+}
+
 bool LaterSave::setEndTurn(std::int32_t turn) noexcept
 {
-    const auto field = gameField(game::kEndTurn);
-    if (!field || turn < kMinimumEndTurn || turn > kMaximumEndTurn)
+    if (!endTurnEditable() || turn < kMinimumEndTurn || turn > kMaximumEndTurn)
         return false;
-    storeAt(*field, static_cast<std::uint32_t>(turn));
-    if (layout_.rules && layout_.rules->turnLimitOffset)
-        storeAt(layout_.rulesOffset + *layout_.rules->turnLimitOffset, static_cast<std::uint32_t>(turn));
+    storeAt(*gameField(game::kEndTurn), static_cast<std::uint32_t>(turn));
+    storeAt(layout_.rulesOffset + *layout_.rules->turnLimitOffset, static_cast<std::uint32_t>(turn));
     return true;
 }
 

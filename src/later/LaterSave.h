@@ -1,8 +1,11 @@
 #pragma once
 // A later-generation save held as its file image. The image is kept whole and written
 // back as it is; an edit patches exactly the bytes of the fields it changes, so every
-// byte Marrow does not understand is carried through. A save whose walk did not reach
-// the end of the file is read-only: what could be read is shown, nothing is written.
+// byte Marrow does not understand is carried through. A save Marrow does not fully know
+// is read-only: what could be read is shown, nothing is written. That is a save whose
+// walk did not reach the end of the file, one of a sub-version whose layout Marrow has
+// not confirmed, one whose rules block is not marked as a save's, and one stored
+// compressed with bytes after the compressed stream.
 
 #include "LaterLayout.h"
 #include "rules/GameInstall.h"
@@ -26,22 +29,37 @@ public:
     // size of HIST records or mark the rules version and are never touched.
     static constexpr std::uint32_t kVictoryConditionBits = marrow::kVictoryConditionBits;
 
+    // The sub-versions whose layout the format is known by and real saves confirm. 9
+    // differs from 10 in none of the layout's gates (2, 4, 6, 7, 8 and 9 decide alike).
+    [[nodiscard]] static bool isKnownSubVersion(std::uint32_t subVersion) noexcept
+    {
+        return subVersion >= 8 && subVersion <= 10;
+    }
+
     // Walks image, which keeper keeps alive; edits patch it in place. finder locates the
     // game's folder for race names when the save's rules block has none.
-    LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder);
+    // bytesAfterStream: bytes the file held after the compressed stream image came from.
+    LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder,
+              std::size_t bytesAfterStream = 0);
 
     [[nodiscard]] std::span<const std::uint8_t> image() const noexcept { return image_; }
     [[nodiscard]] const Layout& layout() const noexcept { return layout_; }
-    [[nodiscard]] bool readOnly() const noexcept { return !layout_.complete; }
-    [[nodiscard]] const std::string& stopReason() const noexcept { return layout_.stopReason; }
+    [[nodiscard]] bool readOnly() const noexcept { return readOnlyReason_.has_value(); }
+    // Why it is read-only: the first of what Marrow does not know about it.
+    [[nodiscard]] const std::optional<ReadOnlyReason>& readOnlyReason() const noexcept { return readOnlyReason_; }
 
     // --- GAME (0 where the walk did not reach it) --------------------------------------
     [[nodiscard]] std::int32_t currentTurn() const noexcept;
     [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
     [[nodiscard]] std::int32_t startYear() const noexcept { return calendar().startYear; }
     [[nodiscard]] std::int32_t endTurn() const noexcept;
-    // Also keeps the rules block's turn limit equal to it. false: outside 1..1000 or no GAME.
+    // The end turn is kept twice, in GAME and as the rules block's turn limit, and changes
+    // in both or in neither: false when the second copy could not be located.
+    [[nodiscard]] bool endTurnEditable() const noexcept;
+    // false (nothing changed): outside 1..1000, no GAME, or not editable.
     bool setEndTurn(std::int32_t turn) noexcept;
+    // Whether the years come from the save's own calendar (else the game's default one).
+    [[nodiscard]] bool hasOwnCalendar() const noexcept { return layout_.rules && layout_.rules->turnLimitOffset; }
     [[nodiscard]] std::uint32_t flags() const noexcept;
     // Takes bits 0-4 from conditions; every other bit stays as it is.
     void setVictoryConditions(std::uint32_t conditions) noexcept;
@@ -80,6 +98,7 @@ private:
     std::shared_ptr<void> keeper_;
     std::span<std::uint8_t> image_;
     Layout layout_;
+    std::optional<ReadOnlyReason> readOnlyReason_;
     // The game's own rules file, read only when the save's block has no RACE table.
     std::optional<RulesBlock> defaultRules_;
     NameEncoding nameEncoding_ = NameEncoding::Windows1252;

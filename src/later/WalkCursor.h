@@ -1,8 +1,9 @@
 #pragma once
 // A cursor for walking a later-generation file piece by piece. Every step checks that
 // its bytes lie before the end; a step that does not fit, or a piece that is not what the
-// layout expects, stops the walk with the offset and what was expected there.
+// layout expects, stops the walk with a reason: what did not fit, and where.
 
+#include "ReadOnlyReason.h"
 #include "savefile/ByteOrder.h"
 #include "savefile/Tags.h"
 
@@ -14,13 +15,7 @@
 namespace marrow::later {
 
 struct WalkStopped {
-    std::size_t offset = 0;
-    std::string what;
-
-    [[nodiscard]] std::string describe() const
-    {
-        return "at byte " + std::to_string(offset) + ": " + what;
-    }
+    ReadOnlyReason reason;
 };
 
 // Four printable ASCII characters, as every tag of the format is.
@@ -53,14 +48,28 @@ public:
     [[nodiscard]] std::size_t remaining() const noexcept { return bytes_.size() - offset_; }
     [[nodiscard]] bool atEnd() const noexcept { return offset_ >= bytes_.size(); }
 
-    [[noreturn]] void stop(std::string what) const { throw WalkStopped{offset_, std::move(what)}; }
-    [[noreturn]] static void stopAt(std::size_t offset, std::string what) { throw WalkStopped{offset, std::move(what)}; }
+    // The file ends inside piece, which starts at the cursor.
+    [[noreturn]] void endsInside(std::string piece) const
+    {
+        throw WalkStopped{{ReadOnlyReason::Kind::FileEnds, offset_, std::move(piece), {}, 0}};
+    }
+    // Where piece should start at offset stands found.
+    [[noreturn]] static void unexpected(std::size_t offset, std::string piece, std::string found)
+    {
+        throw WalkStopped{{ReadOnlyReason::Kind::UnexpectedContent, offset, std::move(piece), std::move(found), 0}};
+    }
+    // The field at offset holds a value the layout cannot be followed by.
+    [[noreturn]] static void valueNotFollowed(std::size_t offset, std::string field, std::int64_t value)
+    {
+        throw WalkStopped{{ReadOnlyReason::Kind::ValueNotFollowed, offset, std::move(field), {}, value}};
+    }
+    [[noreturn]] static void stop(ReadOnlyReason reason) { throw WalkStopped{std::move(reason)}; }
 
     // Stops unless count elements of size bytes remain; the product cannot overflow.
     void require(std::uint64_t count, std::uint64_t size, const char* what) const
     {
         if (size != 0 && count > remaining() / size)
-            stop(std::string("the file ends inside ") + what);
+            endsInside(what);
     }
     void skip(std::uint64_t count, std::uint64_t size, const char* what)
     {

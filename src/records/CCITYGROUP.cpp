@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace marrow {
 
@@ -213,9 +214,23 @@ std::size_t damagedExtent(Image image, std::size_t at)
 
 std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
 {
+    return load(image, at, sink, nullptr);
+}
+
+std::int32_t CCITYGROUP::Load(const KeptImage& image, std::size_t at, MessageSink& sink)
+{
+    return load(image.bytes, at, sink, &image);
+}
+
+std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, const KeptImage* keptImage)
+{
     Clear();
+    // A plain block views the kept image, or copies its bytes out of a passing buffer.
+    const auto loadPlain = [&](CSectionRecord& block, std::size_t position, MessageSink& to) {
+        return keptImage ? block.Load(*keptImage, position, to) : block.Load(image, position, to);
+    };
     // Without the owner byte the group is not a city: nothing is kept.
-    const std::int32_t first = Cities[0].Load(image, at, sink);
+    const std::int32_t first = loadPlain(Cities[0], at, sink);
     if (first < static_cast<std::int32_t>(kFrameSize) || Cities[0].Data.size() <= kOwnerOffset) {
         if (first >= static_cast<std::int32_t>(kFrameSize))
             sink.report("CITY load error");
@@ -232,7 +247,11 @@ std::int32_t CCITYGROUP::Load(Image image, std::size_t at, MessageSink& sink)
     // and the city goes on after the bytes it filled.
     const auto loadPart = [&](auto& record, auto&& loaded) {
         const std::size_t position = at + consumed;
-        const std::int32_t result = record.Load(image, position, once);
+        std::int32_t result = 0;
+        if constexpr (std::is_base_of_v<CSectionRecord, std::remove_cvref_t<decltype(record)>>)
+            result = loadPlain(record, position, once);
+        else
+            result = record.Load(image, position, once);
         if (loaded(result)) {
             consumed += static_cast<std::size_t>(result);
             kept += static_cast<std::size_t>(result);

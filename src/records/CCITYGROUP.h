@@ -70,6 +70,8 @@ public:
     // inside the image, one byte otherwise; the city goes on after it. A citizen count
     // that cannot fit reports "CTZN load error" and the city has no citizens.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    // The same, the plain blocks viewing their bytes in the kept image.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink);
     void Save(Output& out) const;
     void Clear();
     // Sub-records that failed during the last Load.
@@ -81,6 +83,8 @@ public:
     void SetOwner(std::int32_t oldOwner, std::int32_t newOwner);
 
 private:
+    [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, const KeptImage* keptImage);
+
     int failedParts_ = 0;
     std::size_t lostBytes_ = 0;
 };

@@ -242,7 +242,8 @@ ValueLine installPathOfLine(std::string_view line, std::string& value)
         const auto text = hexValueText(rest.substr(colon + 1), utf16);
         if (!text)
             return ValueLine::Other;
-        if (characterCount(*text) > maxChars)
+        // An 8-bit value fills the buffer byte by byte, whatever the bytes would read as.
+        if ((utf16 ? characterCount(*text) : text->size()) > maxChars)
             return ValueLine::TooLong;
         value = *text;
         return ValueLine::Found;

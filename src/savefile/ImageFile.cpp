@@ -2,7 +2,6 @@
 
 #include "DclCodec.h"
 #include "FileError.h"
-#include "ForOverwrite.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -50,13 +49,13 @@ FileImage readFileImage(const std::filesystem::path& path)
 
     FileImage image;
     try {
-        image.read = makeUniqueForOverwrite<std::uint8_t>(static_cast<std::size_t>(size));
+        image.read = platform::ImageBuffer(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
     }
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd.get(), image.read.get() + got, static_cast<std::size_t>(size) - got);
+        const ssize_t n = ::read(fd.get(), image.read.data() + got, static_cast<std::size_t>(size) - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -5,10 +5,10 @@
 // as the game stores some, is expanded, so callers see the same bytes either way.
 
 #include "DclCodec.h"
+#include "PlatformIo.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,8 +17,8 @@ namespace marrow {
 inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
 
 struct FileImage {
-    // The bytes as read, without a zero-fill pass that read() would overwrite anyway.
-    std::unique_ptr<std::uint8_t[]> read;
+    // The bytes as read, in memory that is cheap to fill (see PlatformIo.h).
+    platform::ImageBuffer read;
     std::size_t readSize = 0;
     // The expanded bytes of a compressed file (then `read` is released).
     std::vector<std::uint8_t> bytes;
@@ -29,11 +29,11 @@ struct FileImage {
     // The image, whichever form holds it.
     [[nodiscard]] std::span<const std::uint8_t> view() const noexcept
     {
-        return read ? std::span<const std::uint8_t>(read.get(), readSize) : std::span<const std::uint8_t>(bytes);
+        return read ? std::span<const std::uint8_t>(read.data(), readSize) : std::span<const std::uint8_t>(bytes);
     }
     [[nodiscard]] std::span<std::uint8_t> mutableView() noexcept
     {
-        return read ? std::span<std::uint8_t>(read.get(), readSize) : std::span<std::uint8_t>(bytes);
+        return read ? std::span<std::uint8_t>(read.data(), readSize) : std::span<std::uint8_t>(bytes);
     }
 };
 

@@ -260,7 +260,8 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
 
     QProcess process;
     process.setChildProcessModifier([] {
-        constexpr rlim_t kAddressSpace = rlim_t{384} << 20;
+        // The image (48 MB) and records sized to the file (192 MB) together exceed it.
+        constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
         const rlimit limit{kAddressSpace, kAddressSpace};
         ::setrlimit(RLIMIT_AS, &limit);
     });

@@ -33,6 +33,7 @@ TEST_F(LaterCliTest, InfoReportsTheGame)
     EXPECT_FALSE(info["readOnly"].toBool());
     EXPECT_EQ(info["formatVersion"].toInt(), 24);
     EXPECT_EQ(info["subVersion"].toInt(), 10);
+    EXPECT_EQ(info["yearCalendar"].toString(), "save");
     EXPECT_EQ(info["turn"].toInt(), 3);
     EXPECT_EQ(info["year"].toInt(), -3850);
     EXPECT_EQ(info["startYear"].toInt(), -4000);
@@ -90,6 +91,7 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
         {{"--player", "2"}, "--player is not supported"},
         {{"--multi", "on"}, "--multi is not supported"},
         {{"--retirement-turn", "0"}, "from 1 to 1000"},
+        {{"--retirement-turn", "-1"}, "from 1 to 1000"},
         {{"--retirement-turn", "1001"}, "from 1 to 1000"},
         // Only the civilisations the form lists: not an unused slot, not one out of play,
         // not the barbarians'.
@@ -139,6 +141,37 @@ TEST_F(LaterCliTest, ASaveItCannotWalkIsReadOnly)
     EXPECT_EQ(edit.exitCode, 1);
     EXPECT_TRUE(edit.err.contains("read-only"));
     EXPECT_EQ(readFile(in.toStdString()), cut);
+}
+
+// A copy of a real save whose rules GAME record cannot be read: the end turn's second
+// copy has no place, so the end turn is not changed at all, and the year is said to come
+// from the default calendar.
+TEST_F(LaterCliTest, TheEndTurnIsRefusedWhenItsSecondCopyCannotBeFound)
+{
+    const QString real = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-turn289.sav");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "no " << real.toStdString();
+    ByteVector bytes = readFile(real.toStdString());
+    // The reduced rules block: marker, header record (4 + 4 + 720), then the GAME table.
+    constexpr std::size_t kGameTable = 562 + 8 + 4 + 4 + 720;
+    ASSERT_EQ(std::string(bytes.begin() + kGameTable, bytes.begin() + kGameTable + 4), "GAME");
+    const std::size_t calendarCount = kGameTable + 12 + 8;
+    bytes[calendarCount] = 0xFF;
+    bytes[calendarCount + 1] = 0xFF;
+    bytes[calendarCount + 2] = 0xFF;
+    bytes[calendarCount + 3] = 0x7F;
+    const QString in = file("damaged.sav", bytes);
+
+    const CliRun edit = runCli({"edit", in, "-o", path("out.sav"), "--retirement-turn", "600"});
+    EXPECT_EQ(edit.exitCode, 2);
+    EXPECT_TRUE(edit.err.contains("second copy")) << edit.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.sav")));
+    const CliRun gold = runCli({"edit", in, "-o", path("out.sav"), "--gold", "1=500"});
+    EXPECT_EQ(gold.exitCode, 0) << gold.err.toStdString();
+
+    const QJsonObject info = QJsonDocument::fromJson(runCli({"info", in}).out).object();
+    EXPECT_EQ(info["yearCalendar"].toString(), "default");
+    EXPECT_FALSE(info["readOnly"].toBool());
 }
 
 TEST_F(LaterCliTest, AFileOfTheLaterFormatVersionIsNeverWrittenAsAnEarlySave)

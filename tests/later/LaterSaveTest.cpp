@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,39 @@ std::set<std::size_t> word(std::size_t at, std::initializer_list<std::size_t> by
     for (const std::size_t b : bytes)
         out.insert(at + b);
     return out;
+}
+
+void put(ByteVector& bytes, std::size_t offset, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+using Kind = later::ReadOnlyReason::Kind;
+
+// What a reason names, for the tables below: the kind, the field and, where the case
+// knows them, the place and the value.
+struct ExpectedReason {
+    Kind kind;
+    std::string piece;
+    std::optional<std::size_t> offset;
+    std::optional<std::int64_t> value;
+};
+
+void expectReason(const CMarrowDoc& doc, const ExpectedReason& expected)
+{
+    ASSERT_TRUE(doc.IsReadOnly());
+    const auto& reason = doc.LaterFile->readOnlyReason();
+    ASSERT_TRUE(reason.has_value());
+    SCOPED_TRACE(doc.ReadOnlyReason());
+    EXPECT_EQ(reason->kind, expected.kind);
+    EXPECT_EQ(reason->piece, expected.piece);
+    if (expected.offset) {
+        EXPECT_EQ(reason->offset, *expected.offset);
+    }
+    if (expected.value) {
+        EXPECT_EQ(reason->value, *expected.value);
+    }
 }
 
 struct WalkCase {
@@ -124,7 +158,7 @@ TEST(LaterWalkTest, SectionCountsAreWhatTheWalkMet)
 {
     const LaterSavePlan plan;
     const auto layout = later::walkSave(test::buildLaterSave(plan));
-    ASSERT_TRUE(layout.complete) << layout.stopReason;
+    ASSERT_TRUE(layout.complete) << later::describeReadOnlyReason(layout.stop.value_or(later::ReadOnlyReason{}));
     const auto count = [&](const char* tag) { return layout.sections.count(tag) ? layout.sections.at(tag) : 0; };
     EXPECT_EQ(count("TILE"), 4 * plan.width * plan.height / 2);
     EXPECT_EQ(count("LEAD"), 32);
@@ -204,7 +238,7 @@ TEST(LaterReadOnlyTest, EveryCutShortCopyOpensReadOnlyAndIsNeverWritten)
     for (std::size_t length = 40; length < full.size(); length += 7) {
         const auto layout = later::walkSave(std::span(full).first(length));
         ASSERT_FALSE(layout.complete) << length;
-        ASSERT_FALSE(layout.stopReason.empty()) << length;
+        ASSERT_TRUE(layout.stop.has_value()) << length;
     }
     // The document at a few of them: read-only, said once, never written.
     const std::filesystem::path target = std::filesystem::temp_directory_path() / "marrow-later-cut.sav";
@@ -214,44 +248,66 @@ TEST(LaterReadOnlyTest, EveryCutShortCopyOpensReadOnlyAndIsNeverWritten)
         ASSERT_EQ(doc->GetGeneration(), Generation::Later) << length;
         EXPECT_TRUE(doc->IsReadOnly()) << length;
         ASSERT_EQ(sink.messages.size(), 1u);
-        EXPECT_NE(sink.messages[0].find("It is opened read-only."), std::string::npos);
+        EXPECT_EQ(sink.messages[0], doc->ReadOnlyReason());
         EXPECT_THROW(saveDocument(*doc, target), std::logic_error);
         EXPECT_FALSE(std::filesystem::exists(target));
     }
 }
 
-TEST(LaterReadOnlyTest, SaysWhereTheWalkStopped)
+TEST(LaterReadOnlyTest, NamesWhatDidNotFitAndWhere)
 {
     const LaterSavePlan plan;
     const auto at = test::laterOffsets(plan);
+    const std::size_t size = test::buildLaterSave(plan).size();
+    const std::size_t firstDate = at.gameBody + 848 + 4 * 2 + 8 * 3 + 13 * 2 + 8 * 2;
     struct Case {
         const char* name;
         std::function<void(ByteVector&)> damage;
-        const char* reason;
-    };
-    const auto put = [](ByteVector& b, std::size_t offset, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        ExpectedReason reason;
     };
     const std::vector<Case> cases = {
-        {"bytes after the end", [](ByteVector& b) { b.insert(b.end(), 12, 0); }, "12 bytes follow the last section"},
-        {"a lying unit count", [&](ByteVector& b) { put(b, at.gameBody + 24, 0x7FFFFFFF); }, "the file ends inside the units"},
-        {"a lying continent count", [&](ByteVector& b) { put(b, at.gameBody + 292, 0xFFFFFFFF); }, "the file ends inside the GAME arrays"},
-        {"an unknown player-block version", [&](ByteVector& b) { put(b, at.leadBodies[0] + 5524, 5); }, "player-block version 5 is not known"},
-        {"a damaged rules table", [&](ByteVector& b) { put(b, at.rulesBlock + 736, 0x01020304); }, "the rules block cannot be walked"},
-        {"an unknown sub-version", [](ByteVector& b) { b[10] = 7; }, "sub-version 7 maps are not known"},
-        {"a stray tag", [&](ByteVector& b) { std::copy_n("XXXX", 4, b.begin() + static_cast<std::ptrdiff_t>(at.gameBody + 848 + 4 * 2 + 8 * 3 + 13 * 2 + 8 * 2)); },
-         "expected a DATE section, found \"XXXX\""},
+        {"bytes after the end", [](ByteVector& b) { b.insert(b.end(), 12, 0); }, {Kind::BytesAfterEnd, "the last section", size, 12}},
+        {"a lying unit count", [&](ByteVector& b) { put(b, at.gameBody + 24, 0x7FFFFFFF); }, {Kind::FileEnds, "the units' data", {}, {}}},
+        {"a lying continent count", [&](ByteVector& b) { put(b, at.gameBody + 292, 0xFFFFFFFF); },
+         {Kind::FileEnds, "the GAME arrays", at.gameBody + 848, {}}},
+        {"an unknown player-block version", [&](ByteVector& b) { put(b, at.leadBodies[0] + 5524, 5); },
+         {Kind::ValueNotFollowed, "the player-block version of a LEAD section", at.leadBodies[0] + 5524, 5}},
+        {"a damaged rules table", [&](ByteVector& b) { put(b, at.rulesBlock + 736, 0x01020304); },
+         {Kind::UnexpectedContent, "a rules table", at.rulesBlock + 736, {}}},
+        {"a stray tag", [&](ByteVector& b) { std::copy_n("XXXX", 4, b.begin() + static_cast<std::ptrdiff_t>(firstDate)); },
+         {Kind::UnexpectedContent, "a DATE section", firstDate, {}}},
+        {"a section shorter than its fields", [&](ByteVector& b) { put(b, at.gameBody - 4, 12); },
+         {Kind::ValueNotFollowed, "the length of a GAME section", at.gameBody - 4, 12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ByteVector bytes = test::buildLaterSave(plan);
         c.damage(bytes);
         CollectingSink sink;
-        const auto doc = openLater(bytes, sink);
-        ASSERT_TRUE(doc->IsReadOnly());
-        EXPECT_NE(doc->ReadOnlyReason().find(c.reason), std::string::npos) << doc->ReadOnlyReason();
+        expectReason(*openLater(bytes, sink), c.reason);
     }
+
+    // A negative RULE word is that word's fault, not a player block of some billions of
+    // bytes that the file ends inside.
+    ByteVector negativeRule = test::buildLaterSave(plan);
+    const char* ruleTag = "RULE";
+    const auto rule = std::search(negativeRule.begin() + static_cast<std::ptrdiff_t>(at.rulesBlock + 736), negativeRule.end(),
+                                  ruleTag, ruleTag + 4);
+    ASSERT_NE(rule, negativeRule.end());
+    const std::size_t ruleWord = static_cast<std::size_t>(rule - negativeRule.begin()) + 12 + 96;  // tag, count, length
+    put(negativeRule, ruleWord, static_cast<std::uint32_t>(-5));
+    CollectingSink sink;
+    const auto doc = openLater(negativeRule, sink);
+    expectReason(*doc, {Kind::ValueNotFollowed, "the RULE word of the rules", ruleWord, -5});
+    EXPECT_NE(doc->ReadOnlyReason().find("-5"), std::string::npos);
+}
+
+TEST(LaterReadOnlyTest, TheReasonLeadsWithWhatItMeansThenThePlace)
+{
+    const later::ReadOnlyReason units{Kind::FileEnds, 1499777, "the units' data", {}, 0};
+    const std::string text = later::describeReadOnlyReason(units);
+    EXPECT_EQ(text.rfind("Marrow cannot follow this save to its end, so it will not change it.", 0), 0u) << text;
+    EXPECT_NE(text.find("at byte 1499777, inside the units' data"), std::string::npos) << text;
 }
 
 TEST(LaterReadOnlyTest, ALyingWordAnywhereNeverReadsOutsideTheFile)
@@ -276,7 +332,7 @@ TEST(LaterReadOnlyTest, ALyingWordAnywhereNeverReadsOutsideTheFile)
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, kept.begin());
         std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0xFF});
         const auto layout = later::walkSave(bytes);
-        ASSERT_TRUE(layout.complete || !layout.stopReason.empty());
+        ASSERT_TRUE(layout.complete || layout.stop.has_value());
         std::copy(kept.begin(), kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
@@ -331,57 +387,124 @@ ByteVector laterSaveForHeaderTests()
     return test::buildLaterSave({});
 }
 
-// A file of format version 24 whose header Marrow cannot follow is never handed to the
-// early reader (which would write it back as an early save without most of the game):
-// it opens read-only, or is refused when it ends before saying its format version.
-TEST(LaterGenerationTest, AHeaderMarrowCannotFollowIsNeverWritten)
+// Variants of a save's header and rules marker. A file of format version 24 is never
+// handed to the early reader (which would write it back as an early save without most of
+// the game): it is refused when it ends before saying its format version, and otherwise
+// opens read-only with what did not fit, unless its layout is one Marrow knows.
+TEST(LaterGenerationTest, HeaderVariantsAreReadOnlyOrRefusedAndNeverWritten)
 {
     const ByteVector original = laterSaveForHeaderTests();
-    const auto put = [](ByteVector& b, std::size_t offset, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
     struct Case {
         std::string name;
         ByteVector bytes;
-        const char* reason;  // nullptr: refused as no save
+        std::optional<ExpectedReason> reason;  // none: written as any known save
+        bool refused = false;
     };
     std::vector<Case> cases;
-    const auto variant = [&](std::string name, const char* reason, const std::function<void(ByteVector&)>& change) {
+    const auto variant = [&](std::string name, std::optional<ExpectedReason> reason, const std::function<void(ByteVector&)>& change) {
         ByteVector bytes = original;
         change(bytes);
-        cases.push_back({std::move(name), std::move(bytes), reason});
+        cases.push_back({std::move(name), std::move(bytes), std::move(reason)});
     };
-    variant("sub-version 6", "header Marrow cannot follow (sub-version 6)", [&](ByteVector& b) { put(b, 10, 6); });
-    variant("sub-version 0", "header Marrow cannot follow (sub-version 0)", [&](ByteVector& b) { put(b, 10, 0); });
-    variant("BIC length 523", "header Marrow cannot follow (sub-version 10)", [&](ByteVector& b) { put(b, 34, 523); });
-    variant("altered BIC tag", "header Marrow cannot follow (sub-version 10)", [](ByteVector& b) { b[30] = 'X'; });
+    const std::string bic = "the \"BIC \" section";
+    for (const std::uint32_t sub : {0u, 6u})
+        variant("sub-version " + std::to_string(sub), ExpectedReason{Kind::HeaderNotFollowed, bic, 14, sub},
+                [sub](ByteVector& b) { put(b, 10, sub); });
+    for (const std::uint32_t sub : {7u, 11u, 0xFFFFFFFFu})
+        variant("sub-version " + std::to_string(sub), ExpectedReason{Kind::SubVersionNotKnown, "the sub-version", 10, sub},
+                [sub](ByteVector& b) { put(b, 10, sub); });
+    // Sub-version 9 differs from 10 in none of the layout's gates.
+    variant("sub-version 9", std::nullopt, [](ByteVector& b) { put(b, 10, 9); });
+    variant("BIC length 523", ExpectedReason{Kind::HeaderNotFollowed, bic, 30, 10}, [](ByteVector& b) { put(b, 34, 523); });
+    variant("altered BIC tag", ExpectedReason{Kind::HeaderNotFollowed, bic, 30, 10}, [](ByteVector& b) { b[30] = 'X'; });
     // The 14-byte header of the sub-versions below 7, with a sub-version that needs 30.
-    variant("14-byte header", "header Marrow cannot follow (sub-version 10)",
+    variant("14-byte header", ExpectedReason{Kind::HeaderNotFollowed, bic, 30, 10},
             [](ByteVector& b) { b.erase(b.begin() + 14, b.begin() + 30); });
+    // The stand-alone rules file's marker.
+    variant("BICX marker", ExpectedReason{Kind::RulesMarkerNotKnown, "the rules block's marker", 562, {}},
+            [](ByteVector& b) { b[562 + 3] = 'X'; });
     for (std::size_t length = 0; length <= 64; ++length) {
-        const char* reason = length < 10 ? nullptr : length < 38 ? "the header" : "the \"BIC \" section";
-        cases.push_back({"cut to " + std::to_string(length), ByteVector(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length)), reason});
+        ByteVector cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
+        if (length < 10)
+            cases.push_back({"cut to " + std::to_string(length), std::move(cut), std::nullopt, true});
+        else if (length < 30)
+            cases.push_back({"cut to " + std::to_string(length), std::move(cut), ExpectedReason{Kind::FileEnds, "the header", 0, {}}});
+        else
+            cases.push_back({"cut to " + std::to_string(length), std::move(cut), ExpectedReason{Kind::FileEnds, bic, 30, {}}});
     }
-    cases.push_back({"4 bytes CIV3", ByteVector{'C', 'I', 'V', '3'}, nullptr});
 
     const std::filesystem::path target = std::filesystem::temp_directory_path() / "marrow-later-header.sav";
+    std::filesystem::remove(target);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The walk itself stays inside any buffer, however short.
+        (void)later::walkSave(c.bytes);
         CollectingSink sink;
         bool accepted = false;
         const auto doc = test::loadSave(c.bytes, sink, &accepted);
-        if (c.reason == nullptr) {
+        if (c.refused) {
             EXPECT_FALSE(accepted);
             continue;
         }
         ASSERT_TRUE(accepted);
         ASSERT_EQ(doc->GetGeneration(), Generation::Later);
-        ASSERT_TRUE(doc->IsReadOnly());
-        EXPECT_NE(doc->ReadOnlyReason().find(c.reason), std::string::npos) << doc->ReadOnlyReason();
+        if (!c.reason) {
+            EXPECT_FALSE(doc->IsReadOnly()) << doc->ReadOnlyReason();
+            EXPECT_EQ(test::writeSave(*doc), c.bytes);
+            continue;
+        }
+        expectReason(*doc, *c.reason);
+        EXPECT_EQ(sink.messages, std::vector<std::string>{doc->ReadOnlyReason()});
         EXPECT_THROW(saveDocument(*doc, target), std::logic_error);
         EXPECT_FALSE(std::filesystem::exists(target));
     }
+}
+
+TEST(LaterGenerationTest, BytesAfterTheSaveMakeItReadOnlyStoredEitherWay)
+{
+    namespace fs = std::filesystem;
+    const ByteVector plain = test::buildLaterSave({});
+    const fs::path path = fs::temp_directory_path() / "marrow-later-appended.sav";
+    ByteVector compressed = implodeDcl(plain);
+    const ByteVector appended = {1, 2, 3, 4, 5};
+    compressed.insert(compressed.end(), appended.begin(), appended.end());
+    ByteVector uncompressed = plain;
+    uncompressed.insert(uncompressed.end(), appended.begin(), appended.end());
+    for (const auto& [name, stored, kind, piece] :
+         {std::tuple{"compressed", compressed, Kind::BytesAfterStream, "the save's compressed data"},
+          std::tuple{"uncompressed", uncompressed, Kind::BytesAfterEnd, "the last section"}}) {
+        SCOPED_TRACE(name);
+        test::writeFile(path.string(), stored);
+        const auto doc = test::isolatedDocument();
+        CollectingSink sink;
+        ASSERT_TRUE(doc->OpenFile(path, sink));
+        expectReason(*doc, {kind, piece, plain.size(), 5});
+        EXPECT_THROW(saveDocument(*doc, path), std::logic_error);
+        EXPECT_EQ(test::readFile(path.string()), stored);
+    }
+    fs::remove(path);
+}
+
+// The end turn is kept twice; a save whose rules give no place for the second copy keeps
+// both as they are, and its years come from the default calendar, which is said.
+TEST(LaterEditTest, TheEndTurnChangesInBothCopiesOrInNeither)
+{
+    const LaterSavePlan plan;
+    const auto at = test::laterOffsets(plan);
+    ByteVector bytes = test::buildLaterSave(plan);
+    // The rules GAME record's calendar word count, 4 * N + 12 + 44 bytes before the turn limit.
+    put(bytes, at.turnLimit - 44 - 12 - 4 * static_cast<std::size_t>(plan.rules.calendarWords) + 8, 0x7FFFFFFF);
+    CollectingSink sink;
+    const auto doc = openLater(bytes, sink);
+    ASSERT_FALSE(doc->IsReadOnly()) << doc->ReadOnlyReason();
+    EXPECT_FALSE(doc->RetirementTurnLockedReason().empty());
+    EXPECT_EQ(doc->YearCalendar(), CMarrowDoc::CalendarSource::Default);
+    EXPECT_FALSE(doc->SetRetirementTurn(600));
+    EXPECT_EQ(test::writeSave(*doc), bytes);
+
+    const auto intact = openLater(test::buildLaterSave(plan), sink);
+    EXPECT_TRUE(intact->RetirementTurnLockedReason().empty());
+    EXPECT_EQ(intact->YearCalendar(), CMarrowDoc::CalendarSource::Save);
 }
 
 TEST(LaterRulesTest, NamesComeFromTheGamesRulesFileWhenTheSaveHasNone)

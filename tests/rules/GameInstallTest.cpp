@@ -34,6 +34,15 @@ std::string installPathLine(const std::string& escapedValue)
 
 // --- system.reg text ----------------------------------------------------------------------
 
+// count times ",byte" for a hex value's list.
+std::string hexBytes(const std::string& bytes, int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += "," + bytes;
+    return list;
+}
+
 struct RegCase {
     const char* name;
     std::string text;
@@ -78,6 +87,15 @@ std::vector<RegCase> regCases()
         // The value's type is ignored: binary bytes are text up to their NUL, the string
         // types' UTF-16 is decoded, over continued lines too.
         {"BinaryValueIsText", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c,00,41\n"), "C:\\"},
+        // An 8-bit value is counted in bytes, the registry buffer's unit, not as UTF-8
+        // characters: bytes 0x80-0xBF count too, and so does each byte of a pair that
+        // would read as one UTF-8 character.
+        {"BinaryValueOfMaximumLength", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c" + hexBytes("70", 256) + "\n"),
+         path259},
+        {"BinaryValueOfContinuationBytesTooLong", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c" + hexBytes("aa", 600) + "\n"),
+         std::nullopt},
+        {"BinaryValueOfUtf8PairsTooLong", reg(std::string(kGameKey) + "\"Install_Path\"=hex:43,3a,5c" + hexBytes("c3,a9", 130) + "\n"),
+         std::nullopt},
         {"ExpandStringInHex",
          reg(std::string(kGameKey) + "\"Install_Path\"=hex(2):43,00,3a,00,5c,00,\\\n  43,00,69,00,76,00,33,00,00,00\n"),
          "C:\\Civ3"},

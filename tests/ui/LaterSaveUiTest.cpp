@@ -32,6 +32,7 @@ private slots:
     void namesInDoubleByteChinese();
     void goldAndEndTurnReachTheirBytes();
     void readOnlySaveIsShownNotSaved();
+    void endTurnWithoutItsSecondCopyIsNotOffered();
 };
 
 void LaterSaveUiTest::offersWhatTheGenerationSupports()
@@ -115,17 +116,35 @@ void LaterSaveUiTest::readOnlySaveIsShownNotSaved()
     const QString path = shell.writeFile("cut.sav", cut);
     QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
     QCOMPARE(shell.prompter.prompts.size(), 1);
-    QVERIFY(shell.prompter.prompts.first().text.contains("It is opened read-only."));
+    QVERIFY(shell.prompter.prompts.first().text.startsWith("Marrow cannot follow this save to its end, so it will not change it."));
     QVERIFY(!shell.frame().action(CMainFrame::Command::Save)->isEnabled());
     QVERIFY(shell.frames().first()->windowTitle().startsWith("cut.sav (read-only)"));
     QVERIFY(shell.frame().action(CMainFrame::Command::SaveAs)->isEnabled());
 
     shell.fileDialog.answers.push_back(shell.path("copy.sav"));
     QVERIFY(!shell.documents().OnFileSaveAs(*shell.activeDocument()));
-    QVERIFY(shell.prompter.prompts.last().text.contains("Marrow cannot save this file"));
+    QCOMPARE(shell.prompter.prompts.last().text, shell.prompter.prompts.first().text);
     QVERIFY(shell.fileDialog.requests.isEmpty());
     QVERIFY(!QFile::exists(shell.path("copy.sav")));
     QCOMPARE(shelltest::fileBytes(path), QByteArray(reinterpret_cast<const char*>(cut.data()), static_cast<qsizetype>(cut.size())));
+}
+
+void LaterSaveUiTest::endTurnWithoutItsSecondCopyIsNotOffered()
+{
+    const LaterSavePlan plan;
+    ByteVector bytes = marrow::test::buildLaterSave(plan);
+    // The rules GAME record's calendar word count: the turn limit cannot be located.
+    const std::size_t count = marrow::test::laterOffsets(plan).turnLimit - 44 - 12
+        - 4 * static_cast<std::size_t>(plan.rules.calendarWords) + 8;
+    bytes[count + 3] = 0x7F;
+    FormFixture f(bytes);
+    QVERIFY(f.loaded);
+    for (QWidget* control : std::initializer_list<QWidget*>{editBox(f.form(), 1006), f.form().findChild<FormUpDown*>("spin1007")}) {
+        QVERIFY(!control->isEnabled());
+        QVERIFY(control->toolTip().contains("second copy"));
+    }
+    QVERIFY(editBox(f.form(), 1003)->toolTip().contains("default calendar"));
+    QVERIFY(editBox(f.form(), 1012)->isEnabled());
 }
 
 QTEST_MAIN(LaterSaveUiTest)
