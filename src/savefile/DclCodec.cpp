@@ -377,6 +377,11 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
         padded[p] = padded[p - kGameBlock];
 
+    // Once past its first block, the game's coder keeps only the bytes within one block,
+    // less the longest repetition, of where it then is: for a while it reaches less far.
+    bool secondBlock = false;
+    std::size_t bufferStart = 0;
+
     struct Match {
         unsigned length = 0;
         std::size_t distance = 0;
@@ -392,7 +397,10 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         std::uint32_t& first = oldest[here[0] | (unsigned{here[1]} << 8)];
         while (first != kEnd && first + reach < at)
             first = following[first];
-        for (std::uint32_t from = first; from != kEnd && from + 2 <= at; from = following[from]) {
+        std::uint32_t from = first;
+        while (from != kEnd && from < bufferStart)
+            from = following[from];
+        for (; from != kEnd && from + 2 <= at; from = following[from]) {
             const std::uint8_t* const there = padded.data() + from;
             if (best.length > 2 && there[best.length - 1] != here[best.length - 1])
                 continue;
@@ -413,6 +421,10 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     std::size_t at = 0;
     std::optional<Match> lookedAhead;  // the search at `at`, made from the byte before
     while (at < size) {
+        if (!secondBlock && at >= kGameBlock - kLongestRepetition && size > kGameBlock) {
+            secondBlock = true;
+            bufferStart = at - (kGameBlock - kLongestRepetition);
+        }
         Match match = lookedAhead ? *lookedAhead : longestMatch(at);
         lookedAhead.reset();
         // A short repetition gives way to a longer one that starts a byte later (this byte

@@ -135,6 +135,21 @@ ByteVector repetitiveText(std::size_t n)
     return bytes;
 }
 
+// Ends with two bytes whose longest earlier match lies beyond the reach of a 2-byte
+// repetition (256 bytes) and is longer only past the end of the input.
+ByteVector farTwoByteRepeatAtTheEnd()
+{
+    std::mt19937 random(3);
+    ByteVector bytes(5000);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(20 + random() % 200);
+    for (std::size_t k = 0; k < 600; ++k)
+        bytes[bytes.size() - 4096 + k] = k % 2 == 0 ? 'a' : 'b';
+    bytes[bytes.size() - 2] = 'a';
+    bytes[bytes.size() - 1] = 'b';
+    return bytes;
+}
+
 // The game's dictionary for a stream, from its header.
 DclDictionary dictionaryOf(const ByteVector& stream)
 {
@@ -158,6 +173,7 @@ std::vector<PlainCase> plainCases()
         {"LongRunsOfZeros", ByteVector(1 << 20, 0)},
         {"RunsOfEveryLength", runsOfEveryLength()},
         {"RepetitiveText", repetitiveText(300'000)},
+        {"FarTwoByteRepeatAtTheEnd", farTwoByteRepeatAtTheEnd()},
         {"Save", buildSave(standardSave())},
     };
 }
@@ -186,6 +202,7 @@ TEST_P(DclRoundTripTest, AgreesWithTheReferenceCoderBothWays)
     EXPECT_EQ(libstorm::explode(ours, kNoLimit), plain.bytes);
 
     const ByteVector theirs = libstorm::implode(plain.bytes, dictionary);
+    EXPECT_EQ(ours, theirs) << "not the reference's choices";
     std::size_t streamSize = 0;
     EXPECT_EQ(explodeDcl(theirs, kNoLimit, &streamSize), plain.bytes);
     EXPECT_EQ(streamSize, theirs.size());
