@@ -117,7 +117,7 @@ class OpeningTest(unittest.TestCase):
         page.open(cut)
         self.assertTrue(page.is_open())
         reason = page.description(1006)
-        self.assertIn("Marrow cannot save this file", reason)
+        self.assertEqual(reason, cli_info(cut)["readOnlyReason"])
         self.assertIn(reason, page.message())
         self.assertTrue(page.control("save").get_attribute("disabled"))
         self.assertTrue(page.control("save-copy").get_attribute("disabled"))
