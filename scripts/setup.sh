@@ -9,6 +9,10 @@ MARROW_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt
 # What scripts/package adds: help2man writes the manuals, file and dpkg-shlibdeps (in
 # dpkg-dev) compute the package's dependencies, lintian checks it.
 MARROW_PACKAGING_PACKAGES=(help2man file dpkg-dev lintian)
+# What scripts/web adds: emscripten (which runs its tools with node and node-acorn), and
+# what the page's tests drive: Debian's chromium through chromedriver and Selenium.
+MARROW_WEB_PACKAGES=(emscripten node-acorn)
+MARROW_WEB_TEST_PACKAGES=(chromium chromium-driver python3-selenium)
 
 # marrow_apt_get ARGS...: apt-get as root (through sudo when we are not), asking nothing.
 marrow_apt_get() {

@@ -1,7 +1,9 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "document/FormModel.h"
 #include "document/SaveDocument.h"
+#include "savefile/GameLimits.h"
 
 #include <QCommandLineParser>
 
@@ -14,12 +16,15 @@ namespace marrow::cli {
 
 namespace {
 
-constexpr std::int64_t kMaxGold = 99999999;
 constexpr std::int64_t kMaxSeed = 4294967295;
 
-// Victory conditions by their JSON names and GAME bits.
-constexpr std::array<std::pair<const char*, std::uint32_t>, 5> kVictoryBits = {{
-    {"domination", 1u}, {"spaceRace", 2u}, {"diplomatic", 4u}, {"conquest", 8u}, {"cultural", 16u}}};
+QString victoryKeys()
+{
+    QStringList keys;
+    for (const VictoryCondition& condition : kVictoryConditions)
+        keys.append(condition.key);
+    return keys.join(", ");
+}
 
 class UsageError {
 public:
@@ -56,7 +61,7 @@ std::pair<QString, QString> splitAssignment(const QString& text, const QString& 
 struct Edits {
     std::vector<std::pair<int, std::int32_t>> gold;
     std::optional<int> player;
-    std::vector<std::pair<std::uint32_t, bool>> victory;
+    std::vector<std::pair<std::string, bool>> victory;
     std::optional<bool> multi;
     std::optional<std::int32_t> retirementTurn;
     std::optional<std::uint32_t> seed;
@@ -69,18 +74,18 @@ Edits parseEdits(const QCommandLineParser& parser)
     for (const QString& value : parser.values("gold")) {
         const auto [slot, amount] = splitAssignment(value, "gold");
         edits.gold.emplace_back(static_cast<int>(parseNumber(slot, 0, CMarrowDoc::kLeadSlotCount - 1, "--gold SLOT")),
-                                static_cast<std::int32_t>(parseNumber(amount, 0, kMaxGold, "--gold AMOUNT")));
+                                static_cast<std::int32_t>(parseNumber(amount, kGoldMinimum, kGoldMaximum, "--gold AMOUNT")));
     }
     if (parser.isSet("player"))
         edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
     for (const QString& value : parser.values("victory")) {
         const auto [name, state] = splitAssignment(value, "victory");
         const QString wanted = name;  // clang 14 cannot capture a structured binding
-        const auto it = std::find_if(kVictoryBits.begin(), kVictoryBits.end(),
-                                     [&wanted](const auto& entry) { return wanted == entry.first; });
-        if (it == kVictoryBits.end())
-            throw UsageError(QString("unknown victory condition '%1' (domination, spaceRace, diplomatic, conquest, cultural)").arg(name));
-        edits.victory.emplace_back(it->second, parseSwitch(state, "--victory " + name));
+        const bool known = std::any_of(kVictoryConditions.begin(), kVictoryConditions.end(),
+                                       [&wanted](const VictoryCondition& condition) { return wanted == condition.key; });
+        if (!known)
+            throw UsageError(QString("unknown victory condition '%1' (%2)").arg(name, victoryKeys()));
+        edits.victory.emplace_back(name.toStdString(), parseSwitch(state, "--victory " + name));
     }
     if (parser.isSet("multi"))
         edits.multi = parseSwitch(parser.value("multi"), "--multi");
@@ -99,16 +104,27 @@ Edits parseEdits(const QCommandLineParser& parser)
     return edits;
 }
 
+QString slotList(const FormModel& form)
+{
+    QStringList listed;
+    for (const FormCiv& civ : form.civilisations())
+        listed.append(QString::number(civ.slot));
+    return listed.isEmpty() ? QString("none") : listed.join(", ");
+}
+
 // Checks the edits that depend on the loaded save before anything changes.
-void validateAgainst(CMarrowDoc& doc, const Edits& edits)
+void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& edits)
 {
     if (!doc.SupportsPlayerChoice() && edits.player)
         throw UsageError("--player is not supported for saves of the later generation yet");
     if (!doc.SupportsMulti() && edits.multi)
         throw UsageError("--multi is not supported for saves of the later generation (they have no such flag)");
+    // The civilisations the form lists, and no other: slot 0 and those out of play keep
+    // their gold.
     for (const auto& [slot, amount] : edits.gold)
-        if (!doc.HasCivilisation(slot))
-            throw UsageError(QString("--gold: slot %1 holds no civilisation").arg(slot));
+        if (form.civilisationInSlot(slot) < 0)
+            throw UsageError(QString("--gold: slot %1 is not a civilisation in play that Marrow lists (those are slots %2)")
+                                 .arg(slot).arg(slotList(form)));
     if (edits.retirementTurn) {
         if (const std::string locked = doc.RetirementTurnLockedReason(); !locked.empty())
             throw UsageError("--retirement-turn: " + QString::fromStdString(locked));
@@ -126,24 +142,24 @@ void validateAgainst(CMarrowDoc& doc, const Edits& edits)
     }
 }
 
-void apply(CMarrowDoc& doc, const Edits& edits)
+// The edits go through the form's model, as the editor's would, and are committed as a
+// save from the editor commits them; the player's civilisation moves after that, taking
+// its gold with it.
+void apply(CMarrowDoc& doc, FormModel& form, const Edits& edits)
 {
     for (const auto& [slot, amount] : edits.gold)
-        (void)doc.SetGold(slot, amount);
+        (void)form.setGold(form.civilisationInSlot(slot), amount);
+    for (const auto& [key, on] : edits.victory)
+        (void)form.setVictory(key, on);
+    if (edits.multi)
+        (void)form.setMulti(*edits.multi);
+    if (edits.retirementTurn)
+        (void)form.setRetirementTurn(*edits.retirementTurn);
+    if (edits.seed)
+        (void)form.changeSeed(*edits.seed);
+    form.commit();
     if (edits.player)
         doc.ChooseHumanPlayer(*edits.player);
-    if (!edits.victory.empty()) {
-        std::uint32_t flags = doc.GetVictoryFlags();
-        for (const auto& [bit, on] : edits.victory)
-            flags = on ? (flags | bit) : (flags & ~bit);
-        doc.SetVictoryFlags(flags);
-    }
-    if (edits.multi)
-        doc.SetMulti(*edits.multi);
-    if (edits.retirementTurn)
-        (void)doc.SetRetirementTurn(*edits.retirementTurn);
-    if (edits.seed)
-        doc.SetRandomSeed(*edits.seed);
 }
 
 } // namespace
@@ -156,7 +172,7 @@ int runEdit(const QStringList& arguments)
     parser.addPositionalArgument("IN", "the save file to read");
     parser.addOptions({
         {{"o", "output"}, "write the result to OUT", "OUT"},
-        {"gold", "set the treasury of the civilisation in SLOT (0-31) to AMOUNT (0-99999999); repeatable", "SLOT=AMOUNT"},
+        {"gold", "set the treasury of the civilisation in SLOT to AMOUNT (0-99999999); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable", "SLOT=AMOUNT"},
         {"player", "make the civilisation in SLOT the human player's", "SLOT"},
         {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
         {"multi", "switch the Multi flag", "on|off"},
@@ -195,13 +211,17 @@ int runEdit(const QStringList& arguments)
         err() << "marrow-cli edit: the save is read-only; nothing was written" << Qt::endl;
         return kExitFileError;
     }
+    FormModel form(doc);
     try {
-        validateAgainst(doc, edits);
+        validateAgainst(doc, form, edits);
     } catch (const UsageError& error) {
         err() << "marrow-cli edit: " << error.message << Qt::endl;
         return kExitUsage;
     }
-    apply(doc, edits);
+    apply(doc, form, edits);
+    // The form shows the same beside its boxes; the save is written all the same.
+    if (const std::string warning = form.retirementWarning(); !warning.empty())
+        err() << "marrow-cli edit: warning: " << QString::fromStdString(warning) << Qt::endl;
 
     const LoadLoss& loss = doc.GetLoadLoss();
     if (loss.droppedBytes != 0 || loss.discardedRecords != 0)

@@ -1,6 +1,8 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "document/FormModel.h"
+#include "savefile/GameLimits.h"
 #include "text/RaceNameText.h"
 
 #include <QCommandLineParser>
@@ -58,20 +60,20 @@ QJsonValue humanSlot(const CMarrowDoc& doc)
     return slot >= 0 ? QJsonValue(slot) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonArray civsJson(const CMarrowDoc& doc)
+// Every slot that holds a race, named as the form names it; listed says whether the
+// form lists it (and so whether --gold may change it).
+QJsonArray civsJson(const FormModel& form)
 {
     QJsonArray civs;
-    for (std::size_t slot = 0; slot < doc.LeadSlots.size(); ++slot) {
-        const auto& lead = doc.LeadSlots[slot];
-        if (!lead)
-            continue;
+    for (const FormCiv& civ : form.everyCivilisation()) {
         civs.append(QJsonObject{
-            {"slot", static_cast<int>(slot)},
-            {"player", lead->GetPlayerNumber()},
-            {"race", lead->GetRaceIndex()},
-            {"name", raceNameLabel(doc.Bic.Rules.GetRaceName(lead->GetRaceIndex()), doc.RaceNameEncoding())},
-            {"gold", lead->GetTreasury()},
-            {"live", lead->IsLive()},
+            {"slot", civ.slot},
+            {"player", civ.player},
+            {"race", civ.race},
+            {"name", QString::fromStdString(civ.name)},
+            {"gold", civ.gold},
+            {"live", civ.live},
+            {"listed", civ.listed},
         });
     }
     return civs;
@@ -103,29 +105,6 @@ QJsonObject laterRulesJson(const CMarrowDoc& doc)
     };
 }
 
-QJsonArray laterCivsJson(const CMarrowDoc& doc)
-{
-    const later::LaterSave& save = *doc.LaterFile;
-    const auto* names = save.raceNames();
-    QJsonArray civs;
-    for (std::int32_t slot = 0; slot < CMarrowDoc::kLeadSlotCount; ++slot) {
-        const std::int32_t race = save.raceIndex(slot);
-        if (race < 0)
-            continue;
-        const bool named = names != nullptr && static_cast<std::size_t>(race) < names->size();
-        civs.append(QJsonObject{
-            {"slot", slot},
-            {"player", save.playerNumber(slot)},
-            {"race", race},
-            {"name", named ? raceNameLabel((*names)[static_cast<std::size_t>(race)], doc.RaceNameEncoding())
-                           : QJsonValue(QJsonValue::Null)},
-            {"gold", save.treasury(slot)},
-            {"live", save.inPlay(slot)},
-        });
-    }
-    return civs;
-}
-
 QJsonObject sectionsJson(const CMarrowDoc& doc)
 {
     if (doc.LaterFile) {
@@ -146,9 +125,16 @@ QJsonObject sectionsJson(const CMarrowDoc& doc)
     };
 }
 
-QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& messages)
+QJsonObject victoryJson(std::uint32_t bits)
 {
-    const std::uint32_t victory = doc.GetVictoryFlags();
+    QJsonObject victory;
+    for (const VictoryCondition& condition : kVictoryConditions)
+        victory.insert(condition.key, (bits & condition.bit) != 0);
+    return victory;
+}
+
+QJsonObject infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<std::string>& messages)
+{
     const later::LaterSave* later = doc.LaterFile.get();
     QJsonArray messageArray;
     for (const auto& message : messages)
@@ -161,16 +147,11 @@ QJsonObject infoJson(const CMarrowDoc& doc, const std::vector<std::string>& mess
         {"year", doc.GetCurrentYear()},
         {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
         {"retirement", QJsonObject{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
-        {"victory", QJsonObject{
-             {"domination", (victory & 1u) != 0},
-             {"spaceRace", (victory & 2u) != 0},
-             {"diplomatic", (victory & 4u) != 0},
-             {"conquest", (victory & 8u) != 0},
-             {"cultural", (victory & 16u) != 0},
-         }},
+        {"victory", victoryJson(doc.GetVictoryFlags())},
+        {"seed", static_cast<qint64>(doc.GetRandomSeed())},
         {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
         {"rules", later != nullptr ? laterRulesJson(doc) : rulesJson(doc)},
-        {"civs", later != nullptr ? laterCivsJson(doc) : civsJson(doc)},
+        {"civs", civsJson(form)},
         {"human", humanSlot(doc)},
         {"sections", sectionsJson(doc)},
         {"compressed", doc.WasCompressed()},
@@ -235,7 +216,9 @@ int runInfo(const QStringList& arguments)
         return kExitFileError;
     if (encoding)
         doc.SetRaceNameEncoding(*encoding);
-    QTextStream(stdout) << QJsonDocument(infoJson(doc, sink.messages)).toJson(QJsonDocument::Indented);
+    // Built after the code page is chosen: the model names the civilisations in it.
+    const FormModel form(doc, raceNameUtf8);
+    QTextStream(stdout) << QJsonDocument(infoJson(doc, form, sink.messages)).toJson(QJsonDocument::Indented);
     return kExitOk;
 }
 

@@ -25,6 +25,7 @@ namespace marrow {
 class MessageSink;
 class Output;
 struct CVCI;
+struct CivSlot;
 
 // What the last load could not keep: bytes no record or loose value took, and records
 // that were discarded after a failed load.
@@ -152,6 +153,7 @@ public:
     void SetVictoryFlags(std::uint32_t flags);
     [[nodiscard]] bool IsMulti() const { return !LaterFile && Game.IsMulti(); }
     void SetMulti(bool on);
+    [[nodiscard]] std::uint32_t GetRandomSeed() const;
     void SetRandomSeed(std::uint32_t seed);
     [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const;
     [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const;
@@ -176,6 +178,9 @@ public:
     // outside 0..31 or one that holds no record.
     bool ExchangePlayerSlots(int a, int b);
 
+    // Every slot that holds a race, in slot order: the one list of civilisations that the
+    // form's rows and every report are made from.
+    [[nodiscard]] std::vector<CivSlot> Civilisations() const;
     // The form's civilisation rows: one per live LEAD record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
     void ApplyCivRows(std::vector<CVCI>& rows);
@@ -210,7 +215,7 @@ public:
     [[nodiscard]] int LeadCount() const;
 
 private:
-    std::int32_t fillLaterCivRows(std::vector<CVCI>& rows) const;
+    [[nodiscard]] std::vector<CivSlot> laterCivilisations() const;
     void applyLaterCivRows(const std::vector<CVCI>& rows);
     // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.
     [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);

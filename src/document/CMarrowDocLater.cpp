@@ -3,14 +3,9 @@
 
 #include "CMarrowDoc.h"
 #include "CivRows.h"
+#include "savefile/GameLimits.h"
 
 namespace marrow {
-
-namespace {
-
-constexpr std::int32_t kEarlyRetirementTurnMaximum = 2500;
-
-} // namespace
 
 std::string CMarrowDoc::ReadOnlyReason() const
 {
@@ -58,6 +53,11 @@ void CMarrowDoc::SetMulti(bool on)
         Game.SetMulti(on);
 }
 
+std::uint32_t CMarrowDoc::GetRandomSeed() const
+{
+    return LaterFile ? LaterFile->seed() : Game.GetRandomSeed();
+}
+
 void CMarrowDoc::SetRandomSeed(std::uint32_t seed)
 {
     if (LaterFile)
@@ -70,7 +70,7 @@ CMarrowDoc::TurnRange CMarrowDoc::RetirementTurnRange() const noexcept
 {
     if (LaterFile)
         return {later::LaterSave::kMinimumEndTurn, later::LaterSave::kMaximumEndTurn};
-    return {0, kEarlyRetirementTurnMaximum};
+    return {kEarlyRetirementTurnMinimum, kEarlyRetirementTurnMaximum};
 }
 
 std::int32_t CMarrowDoc::GetRetirementYear() const
@@ -109,33 +109,31 @@ bool CMarrowDoc::SetGold(std::int32_t slot, std::int32_t gold)
     return true;
 }
 
-std::int32_t CMarrowDoc::fillLaterCivRows(std::vector<CVCI>& rows) const
+std::vector<CivSlot> CMarrowDoc::laterCivilisations() const
 {
-    rows.clear();
+    std::vector<CivSlot> civs;
     const std::vector<std::string>* names = LaterFile->raceNames();
-    const std::int32_t human = LaterFile->humanSlot();
-    std::int32_t count = 0;
+    bool firstInPlay = true;
     for (std::int32_t slot = 0; slot < kLeadSlotCount; ++slot) {
         const std::int32_t race = LaterFile->raceIndex(slot);
-        if (race < 0 || !LaterFile->inPlay(slot))
+        if (race < 0)
             continue;
-        CVCI row;
-        row.Slot = slot;
-        row.PlayerNumber = LaterFile->playerNumber(slot);
-        row.RaceIndex = race;
-        // The full name as stored: where a character ends depends on the code page.
+        CivSlot civ;
+        civ.Slot = slot;
+        civ.PlayerNumber = LaterFile->playerNumber(slot);
+        civ.RaceIndex = race;
         if (names != nullptr && static_cast<std::size_t>(race) < names->size())
-            row.Name = (*names)[static_cast<std::size_t>(race)];
+            civ.Name = (*names)[static_cast<std::size_t>(race)];
         else
-            row.Name = "Civilisation " + std::to_string(slot);
-        row.IsPlayer = slot == human;
-        row.Gold = LaterFile->treasury(slot);
-        // Row 0 (the barbarians) is not listed in the form, as in the early generation.
-        row.ListIndex = count - 1;
-        rows.push_back(std::move(row));
-        ++count;
+            civ.Name = "Civilisation " + std::to_string(slot);
+        civ.Gold = LaterFile->treasury(slot);
+        civ.Live = LaterFile->inPlay(slot);
+        // The first slot in play (the barbarians') is not listed, as in the early generation.
+        civ.Listed = civ.Live && !firstInPlay;
+        firstInPlay = firstInPlay && !civ.Live;
+        civs.push_back(std::move(civ));
     }
-    return count;
+    return civs;
 }
 
 void CMarrowDoc::applyLaterCivRows(const std::vector<CVCI>& rows)

@@ -7,6 +7,17 @@
 
 namespace marrow {
 
+// A civilisation of the save: a slot that holds a race.
+struct CivSlot {
+    std::int32_t Slot = -1;
+    std::int32_t PlayerNumber = 0;
+    std::int32_t RaceIndex = 0;
+    std::string Name;   // the race's name as stored, whole; "Civilisation N" when none is known
+    std::int32_t Gold = 0;
+    bool Live = false;    // in play
+    bool Listed = false;  // the form lists it: in play, and not the first such slot
+};
+
 struct CVCI {
     std::int32_t Slot = -1;          // slot of the record in the document's LEAD slots
     std::int32_t PlayerNumber = 0;   // the record's player number (may differ from Slot)

@@ -12,6 +12,7 @@ namespace marrow {
 
 namespace {
 
+enum class HumanRule { SecondLive, HumanMask };
 // The game gives the human player slot 1.
 constexpr std::int32_t kHumanPlayerSlot = 1;
 
@@ -102,25 +103,49 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
     return true;
 }
 
-std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
+std::vector<CivSlot> CMarrowDoc::Civilisations() const
 {
     if (LaterFile)
-        return fillLaterCivRows(rows);
-    rows.clear();
-    std::int32_t count = 0;
+        return laterCivilisations();
+    std::vector<CivSlot> civs;
     const std::size_t slots = std::min(LeadSlots.size(), static_cast<std::size_t>(kLeadSlotCount));
+    bool firstLive = true;
     for (std::size_t slot = 0; slot < slots; ++slot) {
         const CLEAD* record = LeadSlots[slot].get();
-        if (record == nullptr || !record->IsLive())
+        if (record == nullptr)
+            continue;
+        CivSlot civ;
+        civ.Slot = static_cast<std::int32_t>(slot);
+        civ.PlayerNumber = record->GetPlayerNumber();
+        civ.RaceIndex = record->GetRaceIndex();
+        civ.Name = Bic.Rules.GetRaceName(civ.RaceIndex);
+        civ.Gold = record->GetTreasury();
+        civ.Live = record->IsLive();
+        // The first live slot is not listed in the form.
+        civ.Listed = civ.Live && !firstLive;
+        firstLive = firstLive && !civ.Live;
+        civs.push_back(std::move(civ));
+    }
+    return civs;
+}
+
+std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
+{
+    rows.clear();
+    const HumanRule humanRule = LaterFile ? HumanRule::HumanMask : HumanRule::SecondLive;
+    const std::int32_t human = LaterFile ? LaterFile->humanSlot() : -1;
+    std::int32_t count = 0;
+    for (const CivSlot& civ : Civilisations()) {
+        if (!civ.Live)
             continue;
         CVCI row;
-        row.Slot = static_cast<std::int32_t>(slot);
-        row.PlayerNumber = record->GetPlayerNumber();
-        row.RaceIndex = record->GetRaceIndex();
+        row.Slot = civ.Slot;
+        row.PlayerNumber = civ.PlayerNumber;
+        row.RaceIndex = civ.RaceIndex;
         // The name as stored: where a character ends depends on the code page.
-        row.Name = Bic.Rules.GetRaceName(row.RaceIndex);
-        row.IsPlayer = count == 1;
-        row.Gold = record->GetTreasury();
+        row.Name = civ.Name;
+        row.IsPlayer = humanRule == HumanRule::SecondLive ? count == 1 : civ.Slot == human;
+        row.Gold = civ.Gold;
         // Row 0 is not listed in the form; the others take list positions in order.
         row.ListIndex = count - 1;
         rows.push_back(std::move(row));

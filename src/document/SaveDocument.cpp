@@ -11,14 +11,33 @@
 
 namespace marrow {
 
+namespace {
+
+bool compresses(const CMarrowDoc& doc, Compression compression)
+{
+    return compression == Compression::Compressed || (compression == Compression::AsOpened && doc.WasCompressed());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> composeSaveFile(const CMarrowDoc& doc, Compression compression)
+{
+    if (doc.IsReadOnly())
+        throw std::logic_error(doc.ReadOnlyReason());
+    MemoryOutput plain;
+    doc.WriteSaveFile(plain);
+    if (!compresses(doc, compression))
+        return std::move(plain.bytes);
+    // A file opened compressed keeps its dictionary size; the game's own is 4096.
+    return implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
+}
+
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)
 {
     // Callers refuse first with the reason; this keeps a read-only save from ever being written.
     if (doc.IsReadOnly())
         throw std::logic_error(doc.ReadOnlyReason());
-    const bool compress = compression == Compression::Compressed
-        || (compression == Compression::AsOpened && doc.WasCompressed());
-    if (!compress) {
+    if (!compresses(doc, compression)) {
         writeFileSafely(target, [&](Output& out) { doc.WriteSaveFile(out); });
         return;
     }
@@ -26,10 +45,7 @@ void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Co
     // touched only once the compressed bytes exist.
     std::vector<std::uint8_t> stream;
     try {
-        MemoryOutput plain;
-        doc.WriteSaveFile(plain);
-        // A file opened compressed keeps its dictionary size; the game's own is 4096.
-        stream = implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
+        stream = composeSaveFile(doc, compression);
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, target);
     }

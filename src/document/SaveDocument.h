@@ -3,7 +3,9 @@
 
 #include "savefile/SafeSave.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace marrow {
 
@@ -14,5 +16,11 @@ enum class Compression { AsOpened, Compressed, Uncompressed };
 // Writes the document to target safely, compressed or not.
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target,
                   Compression compression = Compression::AsOpened);
+
+// The bytes that saveDocument writes, composed in memory, for a face that hands them on
+// itself (the browser page). Throws std::bad_alloc when memory runs out, FileError as the
+// writer does.
+[[nodiscard]] std::vector<std::uint8_t> composeSaveFile(const CMarrowDoc& doc,
+                                                        Compression compression = Compression::AsOpened);
 
 } // namespace marrow

@@ -12,6 +12,7 @@
 // defaults of the game's own rules in place.
 
 #include "ReadOnlyReason.h"
+#include "savefile/GameLimits.h"
 
 #include <array>
 #include <cstddef>
@@ -27,9 +28,9 @@ namespace marrow::later {
 // The game calendar: segments of turns, each with its own years per turn; after the
 // seventh segment a turn is one year.
 struct Calendar {
-    std::int32_t startYear = -4000;
-    std::array<std::int32_t, 7> turnsPerSegment{25, 25, 40, 50, 100, 100, 100};
-    std::array<std::int32_t, 7> yearsPerTurn{50, 40, 25, 20, 10, 5, 2};
+    std::int32_t startYear = DefaultCalendar::kStartYear;
+    std::array<std::int32_t, 7> turnsPerSegment = DefaultCalendar::kTurnsPerSegment;
+    std::array<std::int32_t, 7> yearsPerTurn = DefaultCalendar::kYearsPerTurn;
 
     [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
 };

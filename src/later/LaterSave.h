@@ -10,6 +10,7 @@
 #include "LaterLayout.h"
 #include "rules/GameInstall.h"
 #include "rules/NameEncoding.h"
+#include "savefile/GameLimits.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,11 @@ namespace marrow::later {
 
 class LaterSave {
 public:
-    static constexpr std::int32_t kMinimumEndTurn = 1;
-    static constexpr std::int32_t kMaximumEndTurn = 1000;
+    static constexpr std::int32_t kMinimumEndTurn = kLaterEndTurnMinimum;
+    static constexpr std::int32_t kMaximumEndTurn = kLaterEndTurnMaximum;
     // Victory conditions that may be edited: bits 0-4. Other bits of the word change the
     // size of HIST records or mark the rules version and are never touched.
-    static constexpr std::uint32_t kVictoryConditionBits = 0x1F;
+    static constexpr std::uint32_t kVictoryConditionBits = marrow::kVictoryConditionBits;
 
     // The sub-versions whose layout the format is known by and real saves confirm. 9
     // differs from 10 in none of the layout's gates (2, 4, 6, 7, 8 and 9 decide alike).

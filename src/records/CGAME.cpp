@@ -53,15 +53,20 @@ std::int32_t CGAME::Load(Image image, std::size_t at, std::int32_t techCount, st
     if (consumed > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return fail();
 
-    reader.words32(ContValues, k);
-    reader.words32(TechOwnerMasks, t);
-    reader.words32(BldgValues1, b);
-    reader.bytes(BldgBytes, b);
-    reader.words32(BldgValues2, b);
-    reader.words32(BldgValues3, b);
-    reader.words32(PrtoValues1, u);
-    reader.words32(PrtoValues2, u);
-    reader.words32(TechValues, t);
+    // Every count fits in the bytes left, so in a size_t on any target.
+    const auto kCount = static_cast<std::size_t>(k);
+    const auto tCount = static_cast<std::size_t>(t);
+    const auto bCount = static_cast<std::size_t>(b);
+    const auto uCount = static_cast<std::size_t>(u);
+    reader.words32(ContValues, kCount);
+    reader.words32(TechOwnerMasks, tCount);
+    reader.words32(BldgValues1, bCount);
+    reader.bytes(BldgBytes, bCount);
+    reader.words32(BldgValues2, bCount);
+    reader.words32(BldgValues3, bCount);
+    reader.words32(PrtoValues1, uCount);
+    reader.words32(PrtoValues2, uCount);
+    reader.words32(TechValues, tCount);
     if (!reader.ok())
         return fail();
 
@@ -180,22 +185,35 @@ std::int32_t wrap(std::int64_t value)
 
 struct Era {
     std::int32_t firstTurn;
-    std::int32_t firstYear;  // threshold: the era's first year when the game starts in -4000
+    std::int32_t firstYear;  // threshold: the era's first year when the game starts in the default year
     std::int32_t yearsPerTurn;
     std::int32_t offset;     // year of turn t = start + yearsPerTurn * t + offset
 };
 
-// Latest era first, as both conversions search from the top.
-constexpr std::array<Era, 8> kEras{{
-    {440, 1950, 1, 5510},
-    {340, 1750, 2, 5070},
-    {240, 1250, 5, 4050},
-    {140, 250, 10, 2850},
-    {90, -750, 20, 1450},
-    {50, -1750, 25, 1000},
-    {25, -2750, 40, 250},
-    {0, std::numeric_limits<std::int32_t>::min(), 50, 0},
-}};
+constexpr std::size_t kEraCount = DefaultCalendar::kTurnsPerSegment.size() + 1;
+
+// The default calendar's segments as eras, latest first, as both conversions search from
+// the top; the last era (one year a turn) has no end.
+constexpr std::array<Era, kEraCount> erasOfTheDefaultCalendar()
+{
+    std::array<Era, kEraCount> eras{};
+    std::int32_t firstTurn = 0;
+    std::int32_t yearsBefore = 0;  // years from the start to the era's first turn
+    for (std::size_t k = 0; k < kEraCount; ++k) {
+        const std::int32_t yearsPerTurn = k < DefaultCalendar::kYearsPerTurn.size() ? DefaultCalendar::kYearsPerTurn[k] : 1;
+        const std::int32_t threshold =
+            k == 0 ? std::numeric_limits<std::int32_t>::min() : DefaultCalendar::kStartYear + yearsBefore;
+        eras[kEraCount - 1 - k] = {firstTurn, threshold, yearsPerTurn, yearsBefore - yearsPerTurn * firstTurn};
+        if (k < DefaultCalendar::kTurnsPerSegment.size()) {
+            firstTurn += DefaultCalendar::kTurnsPerSegment[k];
+            yearsBefore += DefaultCalendar::kTurnsPerSegment[k] * yearsPerTurn;
+        }
+    }
+    return eras;
+}
+
+constexpr std::array<Era, kEraCount> kEras = erasOfTheDefaultCalendar();
+static_assert(kEras[0].firstTurn == 440 && kEras[0].firstYear == 1950 && kEras[0].offset == 5510);
 
 } // namespace
 

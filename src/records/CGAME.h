@@ -16,6 +16,7 @@
 //   then       4T    TechValues
 
 #include "savefile/ByteReader.h"
+#include "savefile/GameLimits.h"
 #include "savefile/Tags.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
     static constexpr std::size_t kCurrentYearOffset = 60;
     static constexpr std::size_t kRandomSeedOffset = 64;
     static constexpr std::size_t kMinimumBodyLength = 68;
-    static constexpr std::uint32_t kVictoryMask = 0x1F;
+    static constexpr std::uint32_t kVictoryMask = kVictoryConditionBits;
     static constexpr std::uint32_t kMultiMask = 0x18;
 
     std::uint32_t Tag = tag::GAME;

@@ -1,6 +1,7 @@
 #include "SectionRecords.h"
 
 #include "ByteOrder.h"
+#include "ForOverwrite.h"
 #include "MessageSink.h"
 #include "Output.h"
 #include "SlotMask.h"
@@ -76,7 +77,7 @@ void SectionBytes::assign(std::span<const std::uint8_t> bytes)
 {
     // One allocation for the count and the bytes; an empty body still gets a pointer so
     // that data() is never null for an owned holder.
-    std::shared_ptr<std::uint8_t[]> copy = std::make_shared_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
+    std::shared_ptr<std::uint8_t[]> copy = makeSharedForOverwrite<std::uint8_t>(std::max<std::size_t>(bytes.size(), 1));
     if (!bytes.empty())
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     bytes_ = std::shared_ptr<const std::uint8_t>(copy, copy.get());

@@ -31,4 +31,9 @@ QString raceNameLabel(std::string_view stored, NameEncoding encoding)
     return text;
 }
 
+std::string raceNameUtf8(std::string_view stored, NameEncoding encoding)
+{
+    return raceNameText(stored, encoding).toStdString();
+}
+
 } // namespace marrow

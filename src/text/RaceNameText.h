@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace marrow {
@@ -15,5 +16,7 @@ inline constexpr qsizetype kMaxRaceNameCharacters = 39;
 [[nodiscard]] QString raceNameText(std::string_view stored, NameEncoding encoding);
 // The name as the form lists it: decoded, at most 39 characters, never cutting one in half.
 [[nodiscard]] QString raceNameLabel(std::string_view stored, NameEncoding encoding);
+// The same as UTF-8: the decoder the Qt faces hand to the form model.
+[[nodiscard]] std::string raceNameUtf8(std::string_view stored, NameEncoding encoding);
 
 } // namespace marrow

@@ -279,7 +279,7 @@ void CDocManagerEx::OnFileClose(MarrowDocument& document)
         return;
     // Edits that only a commit records (victory conditions, the player) would otherwise
     // be dropped without a question.
-    if (!commitForms(*entry) || !saveModified(*entry))
+    if (!closeQuestion(*entry))
         return;
     for (CChildFrame* frame : entry->liveFrames())
         frame->closeWithoutAsking();
@@ -339,7 +339,7 @@ bool CDocManagerEx::SaveAllModified()
         Entry* entry = document.isNull() ? nullptr : find(*document);
         if (entry == nullptr)
             continue;
-        if (!commitForms(*entry) || !saveModified(*entry))
+        if (!closeQuestion(*entry))
             return false;
     }
     return true;
@@ -363,11 +363,11 @@ bool CDocManagerEx::canCloseFrame(CChildFrame& frame)
     Entry* entry = find(frame.document());
     if (entry == nullptr)
         return true;
-    if (frame.view().CommitForm() == CMarrowView::CommitResult::Refused)
-        return false;
+    const bool refused = frame.view().CommitForm(CMarrowView::Refusal::Silent) == CMarrowView::CommitResult::Refused;
+    // Another window keeps the document open: what this one held typed goes with it.
     if (entry->liveFrames().size() > 1)
         return true;
-    return saveModified(*entry);
+    return saveModified(*entry, refused ? Question::Always : Question::WhenModified);
 }
 
 void CDocManagerEx::frameClosed(CChildFrame& frame)
@@ -433,10 +433,18 @@ CDocManagerEx::Entry* CDocManagerEx::findByPath(const QString& path) const
     return nullptr;
 }
 
-bool CDocManagerEx::saveModified(Entry& entry)
+bool CDocManagerEx::closeQuestion(Entry& entry)
+{
+    // A box holding a refused value stops a save, never a discard: the question comes,
+    // and only "Yes" meets the refusal (in the save).
+    const bool committed = commitForms(entry, CMarrowView::Refusal::Silent);
+    return saveModified(entry, committed ? Question::WhenModified : Question::Always);
+}
+
+bool CDocManagerEx::saveModified(Entry& entry, Question when)
 {
     MarrowDocument& document = *entry.document;
-    if (!document.isModified())
+    if (!document.isModified() && when == Question::WhenModified)
         return true;
     switch (prompter_.ask(dialogParent_, caption(), QStringLiteral("Save changes to %1?").arg(document.title()),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Warning)) {
@@ -468,15 +476,19 @@ bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
     return true;
 }
 
-bool CDocManagerEx::commitForms(Entry& entry)
+bool CDocManagerEx::commitForms(Entry& entry, CMarrowView::Refusal refusal)
 {
+    bool committed = true;
     for (CChildFrame* frame : entry.liveFrames()) {
-        if (frame->view().CommitForm() == CMarrowView::CommitResult::Refused) {
-            activate(*frame);
-            return false;
+        if (frame->view().CommitForm(refusal) == CMarrowView::CommitResult::Refused) {
+            if (refusal == CMarrowView::Refusal::Tell) {
+                activate(*frame);
+                return false;
+            }
+            committed = false;
         }
     }
-    return true;
+    return committed;
 }
 
 bool CDocManagerEx::save(Entry& entry, SaveMode mode)

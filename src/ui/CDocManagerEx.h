@@ -3,6 +3,7 @@
 // out the file commands with their questions and messages. Only this class creates or
 // destroys a document or a child window.
 
+#include "CMarrowView.h"
 #include "FileDialog.h"
 
 #include <QObject>
@@ -86,14 +87,20 @@ signals:
 private:
     struct Entry;
     enum class SaveMode { Save, SaveAs };
+    // Whether "Save changes?" comes only for a modified document, or also for one whose
+    // form holds a refused value.
+    enum class Question { WhenModified, Always };
 
     [[nodiscard]] Entry* find(const MarrowDocument& document) const;
     [[nodiscard]] Entry* findByPath(const QString& path) const;
-    [[nodiscard]] bool saveModified(Entry& entry);
+    [[nodiscard]] bool saveModified(Entry& entry, Question when = Question::WhenModified);
+    // Before a document closes: its forms commit what they can, and the user is asked
+    // about saving. false: the document stays open.
+    [[nodiscard]] bool closeQuestion(Entry& entry);
     [[nodiscard]] bool confirmUnknownBytes(Entry& entry);
-    // Every form on the document commits; false when one refused a box (its window comes
-    // forward with the box selected).
-    [[nodiscard]] bool commitForms(Entry& entry);
+    // Every form on the document commits; false when one refused a box (told: its window
+    // comes forward with the box selected, and the others are not committed).
+    [[nodiscard]] bool commitForms(Entry& entry, CMarrowView::Refusal refusal = CMarrowView::Refusal::Tell);
     [[nodiscard]] bool save(Entry& entry, SaveMode mode);
     [[nodiscard]] bool write(Entry& entry, const QString& path);
     // The target's folder takes no new file: Save As into another one, if the user wants.

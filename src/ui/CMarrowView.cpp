@@ -1,11 +1,10 @@
 #include "CMarrowView.h"
 
-#include "FormIntegerText.h"
 #include "FormLayout.h"
 #include "FormUpDown.h"
 #include "MarrowDocument.h"
 #include "Prompter.h"
-#include "text/RaceNameText.h"
+#include "document/FormModel.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -24,15 +23,6 @@ namespace {
 
 constexpr int kFormWidth = 296;
 constexpr int kFormHeight = 246;
-constexpr std::int32_t kGoldMinimum = 0;
-constexpr std::int32_t kGoldMaximum = 99999999;
-
-// Victory bits as GAME keeps them.
-constexpr std::uint32_t kDominationBit = 1;
-constexpr std::uint32_t kSpaceRaceBit = 2;
-constexpr std::uint32_t kDiplomaticBit = 4;
-constexpr std::uint32_t kConquestBit = 8;
-constexpr std::uint32_t kCulturalBit = 16;
 
 QString applicationTitle()
 {
@@ -69,16 +59,25 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(retirementSpin_, &FormUpDown::aboutToStep, this, &CMarrowView::OnDeltaposRetireSpin);
     connect(civList_, &QListWidget::itemSelectionChanged, this, &CMarrowView::OnSelchangeCivList);
     connect(playerCheck_, &QCheckBox::clicked, this, &CMarrowView::OnPlayer);
-    connect(goldEdit_, &QLineEdit::textChanged, this, &CMarrowView::OnChangeGold);
+    connect(goldEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnGoldEntered);
     connect(retirementTurnEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnRetirementTurnEntered);
     connect(changeSeedButton_, &QPushButton::clicked, this, &CMarrowView::OnChangeSeed);
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
+    for (int condition = 0; condition < 5; ++condition)
+        connect(victoryBox(condition), &QCheckBox::clicked, this, [this, condition] { OnVictoryClicked(condition); });
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
-    connect(&document_, &MarrowDocument::civRowsChanged, this, &CMarrowView::OnCivRowsChanged);
-    connect(&document_, &MarrowDocument::raceNamesChanged, this, &CMarrowView::showRaceNames);
 }
 
-CMarrowView::~CMarrowView() = default;
+CMarrowView::~CMarrowView()
+{
+    if (observerId_ != 0)
+        model().removeObserver(observerId_);
+}
+
+marrow::FormModel& CMarrowView::model() const
+{
+    return document_.form();
+}
 
 void CMarrowView::createControls()
 {
@@ -117,7 +116,8 @@ void CMarrowView::createControls()
     };
 
     // Template order, which is also the tab order.
-    groupBox(tr("Game"), {10, 5, 195, 70});
+    // Six units taller than the template, for the two lines of the end-turn warning.
+    groupBox(tr("Game"), {10, 5, 195, 76});
     label(tr("Year"), {152, 15, 16, 8});
     label(tr("Turn"), {82, 15, 16, 8});
     currentYearEdit_ = edit("edit1003", {130, 30, 61, 13}, Qt::AlignHCenter);
@@ -134,6 +134,13 @@ void CMarrowView::createControls()
     showAsReadOnly(retirementYearEdit_);
     label(tr("Current"), {20, 31, 24, 8});
     label(tr("Retirement"), {20, 53, 35, 8});
+    // Shown while the retirement turn ends the game at once; outside the template's tab
+    // order, as it takes no input.
+    retirementWarning_ = new QLabel(this);
+    retirementWarning_->setWordWrap(true);
+    retirementWarning_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(retirementWarning_, "retirementWarning", {20, 64, 182, 16});
+    retirementWarning_->hide();
 
     civList_ = new QListWidget(this);
     civList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -191,42 +198,17 @@ void CMarrowView::createControls()
 
 void CMarrowView::OnInitialUpdate()
 {
-    marrow::CMarrowDoc& doc = document_.doc();
-    currentYear_ = doc.GetCurrentYear();
-    currentTurn_ = doc.GetCurrentTurn();
-    retirementYear_ = doc.GetRetirementYear();
+    marrow::FormModel& form = model();
+    observerId_ = form.addObserver([this](marrow::FormField field) { OnFormChanged(field); });
 
-    document_.ensureCivRows();
-    committedVictoryFlags_ = formVictoryFlags_ = doc.GetVictoryFlags();
-
-    // A retirement year whose turn lies outside the range shows the nearest end; the
-    // document's year stays as it is until the user steps the spin.
-    const marrow::CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
-    retirementSpin_->setRange(range.minimum, range.maximum);
-    {
-        const QSignalBlocker blocker(retirementTurnEdit_);
-        retirementSpin_->setPosition(doc.GetRetirementTurn());
-    }
-    retirementTurn_ = retirementSpin_->position();
-
-    domination_ = (formVictoryFlags_ & kDominationBit) != 0;
-    spaceRace_ = (formVictoryFlags_ & kSpaceRaceBit) != 0;
-    diplomatic_ = (formVictoryFlags_ & kDiplomaticBit) != 0;
-    conquest_ = (formVictoryFlags_ & kConquestBit) != 0;
-    cultural_ = (formVictoryFlags_ & kCulturalBit) != 0;
-    multi_ = doc.IsMulti();
-
+    retirementSpin_->setRange(form.retirementTurnMinimum(), form.retirementTurnMaximum());
     {
         const QSignalBlocker blocker(civList_);
         civList_->clear();
-        std::vector<marrow::CVCI>& rows = document_.civRows();
-        for (std::size_t k = 1; k < rows.size(); ++k) {
-            civList_->addItem(QString());
-            rows[k].ListIndex = civList_->count() - 1;
-        }
+        for (const marrow::FormCiv& civ : form.civilisations())
+            civList_->addItem(QString::fromStdString(civ.name));
     }
-    showRaceNames();
-    const auto* names = doc.RaceNames();
+    const auto* names = document_.doc().RaceNames();
     missingNamesNote_->setVisible(names == nullptr || names->empty());
 
     civList_->setFocus();
@@ -241,165 +223,173 @@ void CMarrowView::OnInitialUpdate()
     applyEditability();
 }
 
-void CMarrowView::showRaceNames()
+QCheckBox* CMarrowView::victoryBox(int condition) const
 {
-    const std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (QListWidgetItem* item = civList_->item(rows[k].ListIndex))
-            item->setText(marrow::raceNameLabel(rows[k].Name, document_.raceNameEncoding()));
-    }
+    // The model lists the conditions in the form's order, which is the boxes' order.
+    const std::initializer_list<QCheckBox*> boxes = {dominationCheck_, diplomaticCheck_, culturalCheck_, spaceRaceCheck_,
+                                                     conquestCheck_};
+    return boxes.begin()[condition];
 }
 
 void CMarrowView::applyEditability()
 {
-    const marrow::CMarrowDoc& doc = document_.doc();
-    // A read-only save is shown, not edited: nothing could be written.
-    const bool editable = !doc.IsReadOnly();
-    if (!editable) {
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 retirementTurnEdit_, retirementSpin_, goldEdit_, dominationCheck_, diplomaticCheck_, culturalCheck_,
-                 spaceRaceCheck_, conquestCheck_, changeSeedButton_})
-            control->setEnabled(false);
-    }
-    // The end turn is kept twice in a later save; without its second copy it stays as it is.
-    if (const QString locked = QString::fromStdString(doc.RetirementTurnLockedReason()); !locked.isEmpty()) {
-        for (QWidget* control : std::initializer_list<QWidget*>{retirementTurnEdit_, retirementSpin_}) {
-            control->setEnabled(false);
-            control->setToolTip(locked);
-        }
-    }
-    if (doc.YearCalendar() == marrow::CMarrowDoc::CalendarSource::Default) {
-        const QString note = tr("This year is counted by the game's default calendar: the save holds none that Marrow can read.");
-        currentYearEdit_->setToolTip(note);
-        retirementYearEdit_->setToolTip(note);
-    }
-    playerChoiceOffered_ = editable && doc.SupportsPlayerChoice();
-    if (!doc.SupportsPlayerChoice())
-        playerCheck_->setToolTip(tr("Marrow cannot change the human player's civilisation in saves of this generation yet."));
-    if (!editable || !doc.SupportsMulti()) {
-        multiCheck_->setEnabled(false);
-        if (!doc.SupportsMulti())
-            multiCheck_->setToolTip(tr("Saves of this generation have no Multi flag."));
-    }
+    const marrow::FormModel& form = model();
+    const auto apply = [&form](QWidget* control, marrow::FormControl id) {
+        control->setEnabled(form.availability(id).enabled);
+    };
+    apply(retirementTurnEdit_, marrow::FormControl::RetirementTurn);
+    apply(retirementSpin_, marrow::FormControl::RetirementSpin);
+    apply(changeSeedButton_, marrow::FormControl::ChangeSeed);
+    apply(multiCheck_, marrow::FormControl::Multi);
+    for (int condition = 0; condition < 5; ++condition)
+        apply(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
+    // The player and gold boxes follow the selection too.
     showSelectedCiv();
+    showHelp();
+}
+
+void CMarrowView::showHelp()
+{
+    const marrow::FormModel& form = model();
+    const auto help = [&form](QWidget* control, marrow::FormControl id) {
+        const marrow::FormHelp text = form.help(id);
+        const marrow::FormAvailability availability = form.availability(id);
+        // A control this save does not offer says why; a read-only save says so once,
+        // when it opens.
+        const bool sayWhy = !availability.enabled && !form.readOnly();
+        control->setToolTip(QString::fromStdString(sayWhy ? availability.reason : text.toolTip));
+        control->setWhatsThis(QString::fromStdString(text.whatsThis));
+    };
+    help(currentYearEdit_, marrow::FormControl::CurrentYear);
+    help(currentTurnEdit_, marrow::FormControl::CurrentTurn);
+    help(retirementTurnEdit_, marrow::FormControl::RetirementTurn);
+    help(retirementSpin_, marrow::FormControl::RetirementSpin);
+    help(retirementYearEdit_, marrow::FormControl::RetirementYear);
+    help(civList_, marrow::FormControl::Civilisations);
+    help(playerCheck_, marrow::FormControl::Player);
+    help(goldEdit_, marrow::FormControl::Gold);
+    for (int condition = 0; condition < 5; ++condition)
+        help(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
+    help(changeSeedButton_, marrow::FormControl::ChangeSeed);
+    help(multiCheck_, marrow::FormControl::Multi);
 }
 
 void CMarrowView::writeForm()
 {
+    const marrow::FormModel& form = model();
     const auto showInteger = [](QLineEdit* box, std::int32_t value) {
         const QSignalBlocker blocker(box);
         box->setText(QString::number(value));
     };
-    const auto showCheck = [](QCheckBox* box, bool checked) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(checked);
-    };
-    showInteger(currentTurnEdit_, currentTurn_);
-    showInteger(currentYearEdit_, currentYear_);
-    showInteger(retirementYearEdit_, retirementYear_);
-    showInteger(retirementTurnEdit_, retirementTurn_);
+    showInteger(currentTurnEdit_, form.currentTurn());
+    showInteger(currentYearEdit_, form.currentYear());
+    showRetirement();
     showSelectedCiv();
-    showCheck(dominationCheck_, domination_);
-    showCheck(diplomaticCheck_, diplomatic_);
-    showCheck(culturalCheck_, cultural_);
-    showCheck(spaceRaceCheck_, spaceRace_);
-    showCheck(conquestCheck_, conquest_);
-    showCheck(multiCheck_, multi_);
+    showVictoryConditions();
+    const QSignalBlocker blocker(multiCheck_);
+    multiCheck_->setChecked(form.multi());
+}
+
+void CMarrowView::showRetirement()
+{
+    const marrow::FormModel& form = model();
+    const QSignalBlocker turnBlocker(retirementTurnEdit_);
+    const QSignalBlocker yearBlocker(retirementYearEdit_);
+    retirementSpin_->setPosition(form.retirementTurn());
+    retirementTurnEdit_->setText(QString::number(form.retirementTurn()));
+    retirementTurnEdit_->setModified(false);
+    retirementYearEdit_->setText(QString::number(form.retirementYear()));
+    const QString warning = QString::fromStdString(form.retirementWarning());
+    retirementWarning_->setText(warning);
+    retirementWarning_->setVisible(!warning.isEmpty());
+}
+
+void CMarrowView::showVictoryConditions()
+{
+    const std::vector<marrow::FormVictory>& conditions = model().victoryConditions();
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        QCheckBox* box = victoryBox(static_cast<int>(i));
+        const QSignalBlocker blocker(box);
+        box->setChecked(conditions[i].on);
+    }
+}
+
+void CMarrowView::OnFormChanged(marrow::FormField field)
+{
+    switch (field) {
+    case marrow::FormField::Retirement:
+        showRetirement();
+        break;
+    case marrow::FormField::Civilisations:
+        for (int row = 0; row < civList_->count(); ++row)
+            civList_->item(row)->setText(QString::fromStdString(model().civilisations()[static_cast<std::size_t>(row)].name));
+        showSelectedCiv();
+        break;
+    case marrow::FormField::Gold:
+    case marrow::FormField::Player:
+        showSelectedCiv();
+        break;
+    case marrow::FormField::Victory:
+        showVictoryConditions();
+        break;
+    case marrow::FormField::Multi: {
+        const QSignalBlocker blocker(multiCheck_);
+        multiCheck_->setChecked(model().multi());
+        break;
+    }
+    case marrow::FormField::Seed:
+        break;
+    }
 }
 
 CMarrowView::ReadResult CMarrowView::readForm()
 {
-    if (!readInteger(currentTurnEdit_, currentTurn_) || !readInteger(currentYearEdit_, currentYear_)
-        || !readInteger(retirementYearEdit_, retirementYear_) || readRetirementTurn() == ReadResult::Stopped)
+    if (readRetirementTurn() == ReadResult::Stopped)
         return ReadResult::Stopped;
-
-    // Without a civilisation the player and gold boxes are disabled and empty: nothing to take.
-    if (selectedRow() != nullptr) {
-        isPlayer_ = playerCheck_->isChecked();
-        std::int32_t gold = gold_;
-        if (!readInteger(goldEdit_, gold))
-            return ReadResult::Stopped;
-        // A gold outside the range that came with the file stays as it is until the user
-        // enters another; only an entry must lie in the range.
-        if (gold != lastGold_ && (gold < kGoldMinimum || gold > kGoldMaximum)) {
-            rejectBox(goldEdit_, tr("Please enter an integer between %1 and %2.").arg(kGoldMinimum).arg(kGoldMaximum));
-            return ReadResult::Stopped;
-        }
-        gold_ = gold;
-    }
-
-    domination_ = dominationCheck_->isChecked();
-    diplomatic_ = diplomaticCheck_->isChecked();
-    cultural_ = culturalCheck_->isChecked();
-    spaceRace_ = spaceRaceCheck_->isChecked();
-    conquest_ = conquestCheck_->isChecked();
-    multi_ = multiCheck_->isChecked();
-    return ReadResult::Complete;
+    return takeTypedGold();
 }
 
-bool CMarrowView::readInteger(QLineEdit* box, std::int32_t& value)
+CMarrowView::ReadResult CMarrowView::takeTypedGold()
 {
-    const std::optional<std::int32_t> parsed = parseFormInteger(box->text());
-    if (!parsed) {
-        rejectBox(box, tr("Please enter an integer."));
-        return false;
+    // Without a civilisation the gold box is disabled and empty; a box the user did not
+    // type in shows the model's gold: nothing to take either way.
+    if (selectedIndex_ < 0 || !goldEdit_->isModified())
+        return ReadResult::Complete;
+    const marrow::FormAnswer gold = model().enterGold(selectedIndex_, goldEdit_->text().toStdString());
+    {
+        // The civilisation keeps the gold from before the edit, and the box shows it.
+        const QSignalBlocker blocker(goldEdit_);
+        goldEdit_->setText(QString::number(gold.value));
     }
-    value = *parsed;
-    return true;
+    if (!gold.accepted) {
+        rejectBox(goldEdit_, gold.refusal);
+        return ReadResult::Stopped;
+    }
+    return ReadResult::Complete;
 }
 
 CMarrowView::ReadResult CMarrowView::readRetirementTurn()
 {
-    std::int32_t turn = retirementTurn_;
-    if (!readInteger(retirementTurnEdit_, turn))
-        return ReadResult::Stopped;
-    const marrow::CMarrowDoc::TurnRange range = document_.doc().RetirementTurnRange();
-    if (turn < range.minimum || turn > range.maximum) {
-        rejectBox(retirementTurnEdit_, tr("Please enter an integer between %1 and %2.").arg(range.minimum).arg(range.maximum));
+    const marrow::FormAnswer turn = model().checkRetirementTurnText(retirementTurnEdit_->text().toStdString());
+    if (!turn.accepted) {
+        rejectBox(retirementTurnEdit_, turn.refusal);
         return ReadResult::Stopped;
     }
-    retirementTurn_ = turn;
     return ReadResult::Complete;
 }
 
-void CMarrowView::rejectBox(QLineEdit* box, const QString& message)
+void CMarrowView::rejectBox(QLineEdit* box, const std::string& message)
 {
-    prompter_.showMessage(this, applicationTitle(), message, QMessageBox::Warning);
+    prompter_.showMessage(this, applicationTitle(), QString::fromStdString(message), QMessageBox::Warning);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
 }
 
-marrow::CVCI* CMarrowView::rowAtListPosition(int listPosition) const
-{
-    if (listPosition < 0)
-        return nullptr;
-    std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (rows[k].ListIndex == listPosition)
-            return &rows[k];
-    }
-    return nullptr;
-}
-
-bool CMarrowView::playerChoicePending() const
-{
-    const std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (rows[k].IsPlayer)
-            return document_.doc().ChoosingChangesSlots(rows[k].Slot);
-    }
-    return false;
-}
-
 void CMarrowView::SelectCiv(int listPosition)
 {
-    const marrow::CVCI* row = rowAtListPosition(listPosition);
-    if (row == nullptr)
+    if (listPosition < 0 || static_cast<std::size_t>(listPosition) >= model().civilisations().size())
         return;
     selectedIndex_ = listPosition;
-    lastGold_ = row->Gold;
-    isPlayer_ = row->IsPlayer;
-    gold_ = row->Gold;
     showSelectedCiv();
 }
 
@@ -407,27 +397,23 @@ void CMarrowView::showSelectedCiv()
 {
     const QSignalBlocker playerBlocker(playerCheck_);
     const QSignalBlocker goldBlocker(goldEdit_);
-    if (selectedRow() == nullptr) {
+    const std::vector<marrow::FormCiv>& civs = model().civilisations();
+    if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= civs.size()) {
         playerCheck_->setChecked(false);
         playerCheck_->setEnabled(false);
         goldEdit_->clear();
         goldEdit_->setEnabled(false);
         return;
     }
-    playerCheck_->setChecked(isPlayer_);
+    const marrow::FormCiv& civ = civs[static_cast<std::size_t>(selectedIndex_)];
+    playerCheck_->setChecked(civ.isPlayer);
     // The player's own civilisation cannot be unchecked, only replaced by another.
-    playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    goldEdit_->setText(QString::number(gold_));
-    goldEdit_->setEnabled(!document_.doc().IsReadOnly());
-}
-
-void CMarrowView::MarkPlayerRow()
-{
-    std::vector<marrow::CVCI>& rows = document_.civRows();
-    for (marrow::CVCI& row : rows)
-        row.IsPlayer = false;
-    if (marrow::CVCI* chosen = selectedRow())
-        chosen->IsPlayer = true;
+    playerCheck_->setEnabled(!civ.isPlayer && model().availability(marrow::FormControl::Player).enabled);
+    // Text being typed that reads as the gold held stays as typed, cursor and all.
+    const std::optional<std::int32_t> shown = marrow::parseFormInteger(goldEdit_->text().toStdString());
+    if (!shown || *shown != civ.gold)
+        goldEdit_->setText(QString::number(civ.gold));
+    goldEdit_->setEnabled(model().availability(marrow::FormControl::Gold).enabled);
 }
 
 void CMarrowView::OnSelchangeCivList()
@@ -442,34 +428,32 @@ void CMarrowView::OnSelchangeCivList()
         return;
     }
     const int position = civList_->row(selected.first());
-    if (position != selectedIndex_)
-        SelectCiv(position);
+    if (position == selectedIndex_)
+        return;
+    // The gold typed for the civilisation left is taken first; a refusal leaves it its
+    // gold from before the edit, and the selection moves on all the same.
+    (void)takeTypedGold();
+    SelectCiv(position);
 }
 
 void CMarrowView::OnPlayer()
 {
-    if (selectedRow() == nullptr)
+    if (selectedIndex_ < 0)
         return;
-    isPlayer_ = true;
     (void)readForm();
-    {
-        const QSignalBlocker blocker(playerCheck_);
-        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    }
-    MarkPlayerRow();
-    emit document_.civRowsChanged();
+    (void)model().choosePlayer(selectedIndex_);
+    // The model's announcement shows the choice; a refused choice shows what it was.
+    showSelectedCiv();
 }
 
-void CMarrowView::OnChangeGold()
+void CMarrowView::OnGoldEntered()
 {
-    (void)readForm();
-    if (gold_ == lastGold_)
-        return;
-    lastGold_ = gold_;
-    if (marrow::CVCI* row = selectedRow())
-        row->Gold = gold_;
-    document_.setModified(true);
-    emit document_.civRowsChanged();
+    (void)takeTypedGold();
+}
+
+void CMarrowView::OnVictoryClicked(int condition)
+{
+    (void)model().setVictory(condition, victoryBox(condition)->isChecked());
 }
 
 void CMarrowView::OnDeltaposRetireSpin()
@@ -480,7 +464,8 @@ void CMarrowView::OnDeltaposRetireSpin()
 
 void CMarrowView::OnRetireSpinStep()
 {
-    storeRetirementTurn(retirementSpin_->position());
+    // The spin has taken the step, wrapping as the model does: its position is stored.
+    (void)model().stepRetirementTurn(retirementSpin_->position(), 0);
 }
 
 void CMarrowView::OnRetirementTurnEntered()
@@ -489,31 +474,17 @@ void CMarrowView::OnRetirementTurnEntered()
     if (!retirementTurnEdit_->isModified())
         return;
     retirementTurnEdit_->setModified(false);
-    if (readRetirementTurn() == ReadResult::Complete)
-        takeTypedRetirementTurn();
+    (void)takeTypedRetirementTurn();
 }
 
-void CMarrowView::takeTypedRetirementTurn()
+CMarrowView::ReadResult CMarrowView::takeTypedRetirementTurn()
 {
-    // The spin holds the turn last stored; a box that shows it again is no change.
-    if (retirementTurn_ != retirementSpin_->position())
-        storeRetirementTurn(retirementTurn_);
-}
-
-void CMarrowView::storeRetirementTurn(std::int32_t turn)
-{
-    marrow::CMarrowDoc& doc = document_.doc();
-    if (!doc.SetRetirementTurn(turn))
-        return;
-    retirementTurn_ = turn;
-    retirementYear_ = doc.GetRetirementYear();
-    document_.setModified(true);
-
-    const QSignalBlocker turnBlocker(retirementTurnEdit_);
-    const QSignalBlocker yearBlocker(retirementYearEdit_);
-    retirementSpin_->setPosition(retirementTurn_);
-    retirementTurnEdit_->setText(QString::number(retirementTurn_));
-    retirementYearEdit_->setText(QString::number(retirementYear_));
+    const marrow::FormAnswer answer = model().enterRetirementTurn(retirementTurnEdit_->text().toStdString());
+    if (!answer.accepted) {
+        rejectBox(retirementTurnEdit_, answer.refusal);
+        return ReadResult::Stopped;
+    }
+    return ReadResult::Complete;
 }
 
 void CMarrowView::OnChangeSeed()
@@ -521,8 +492,7 @@ void CMarrowView::OnChangeSeed()
     // Milliseconds since the system started, kept to 32 bits.
     QElapsedTimer clock;
     clock.start();
-    document_.doc().SetRandomSeed(static_cast<std::uint32_t>(clock.msecsSinceReference()));
-    document_.setModified(true);
+    (void)model().changeSeed(static_cast<std::uint32_t>(clock.msecsSinceReference()));
 }
 
 void CMarrowView::OnMulti()
@@ -530,44 +500,35 @@ void CMarrowView::OnMulti()
     if (readForm() == ReadResult::Stopped) {
         // The click was refused with a message; the box shows what the game keeps.
         const QSignalBlocker blocker(multiCheck_);
-        multiCheck_->setChecked(multi_);
+        multiCheck_->setChecked(model().multi());
+        return;
     }
-    document_.doc().SetMulti(multi_);
-    document_.setModified(true);
+    (void)model().setMulti(multiCheck_->isChecked());
 }
 
-CMarrowView::CommitResult CMarrowView::CommitForm()
+CMarrowView::CommitResult CMarrowView::CommitForm(Refusal refusal)
 {
-    // A refused box stops the commit, and with it the save or close that asked for it:
-    // writing anything else than the user sees would be worse than writing nothing.
+    if (refusal == Refusal::Silent) {
+        // Closing asks about saving instead; the boxes stay as typed in case it is cancelled.
+        const marrow::FormModel& form = model();
+        const bool turnRefused = !form.checkRetirementTurnText(retirementTurnEdit_->text().toStdString()).accepted;
+        const bool goldRefused = selectedIndex_ >= 0 && goldEdit_->isModified()
+            && !form.checkGoldText(selectedIndex_, goldEdit_->text().toStdString()).accepted;
+        if (turnRefused || goldRefused)
+            return CommitResult::Refused;
+    }
+    // A refused box stops the commit, and with it the save that asked for it: writing
+    // anything else than the user sees would be worse than writing nothing.
     if (readForm() == ReadResult::Stopped)
         return CommitResult::Refused;
-    // Enter or leaving the box takes a typed turn; a save started from the box takes it too.
-    takeTypedRetirementTurn();
-
-    formVictoryFlags_ = 0;
-    if (domination_)
-        formVictoryFlags_ |= kDominationBit;
-    if (diplomatic_)
-        formVictoryFlags_ |= kDiplomaticBit;
-    if (cultural_)
-        formVictoryFlags_ |= kCulturalBit;
-    if (spaceRace_)
-        formVictoryFlags_ |= kSpaceRaceBit;
-    if (conquest_)
-        formVictoryFlags_ |= kConquestBit;
-    if (formVictoryFlags_ != committedVictoryFlags_) {
-        document_.doc().SetVictoryFlags(formVictoryFlags_);
-        document_.setModified(true);
-        committedVictoryFlags_ = formVictoryFlags_;
+    // Enter or leaving the box takes a typed turn; a save started from the box takes it
+    // too. A box the user did not type in shows the model's turn: nothing to take.
+    if (retirementTurnEdit_->isModified()) {
+        if (takeTypedRetirementTurn() == ReadResult::Stopped)
+            return CommitResult::Refused;
+        retirementTurnEdit_->setModified(false);
     }
-
-    // The rows are shared by every form on the document: a choice that one form's commit
-    // already applied is no longer pending here, so no exchange is ever repeated.
-    if (playerChoicePending())
-        document_.setModified(true);
-    document_.doc().ApplyCivRows(document_.civRows());
-    emit document_.civRowsChanged();
+    model().commit();
     return CommitResult::Committed;
 }
 
@@ -594,23 +555,4 @@ bool CMarrowView::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CMarrowView::OnCivRowsChanged()
-{
-    const marrow::CVCI* row = selectedRow();
-    if (row == nullptr)
-        return;
-    // Rewrite only what changed, so that the box being typed in keeps its text and cursor.
-    if (row->Gold != lastGold_) {
-        lastGold_ = gold_ = row->Gold;
-        const QSignalBlocker blocker(goldEdit_);
-        goldEdit_->setText(QString::number(gold_));
-    }
-    if (row->IsPlayer != isPlayer_) {
-        isPlayer_ = row->IsPlayer;
-        const QSignalBlocker blocker(playerCheck_);
-        playerCheck_->setChecked(isPlayer_);
-        playerCheck_->setEnabled(!isPlayer_ && playerChoiceOffered_);
-    }
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 class FormUpDown;
 class MarrowDocument;
@@ -16,7 +17,8 @@ class QListWidget;
 class QPushButton;
 
 namespace marrow {
-struct CVCI;
+class FormModel;
+enum class FormField;
 }
 
 class CMarrowView : public QWidget {
@@ -28,10 +30,14 @@ public:
     // Fills the form from the document; called once after the window is created.
     void OnInitialUpdate();
     enum class CommitResult { Committed, Refused };
-    // Reads the form and commits victory conditions, gold, the player choice and a typed
-    // retirement turn. Refused: a box holds no acceptable value; the user has been told,
-    // the box is selected, and nothing was committed.
-    [[nodiscard]] CommitResult CommitForm();
+    // Whether a refusal is told (a save: the message, the box selected again) or only
+    // reported (a close, which asks about saving instead).
+    enum class Refusal { Tell, Silent };
+    // Takes what was typed (the gold, the retirement turn) and commits the model's pending
+    // choices. Refused: a box holds no acceptable value and nothing was committed; when
+    // told, the user has seen the message, and the box is selected, a gold showing again
+    // what the civilisation had.
+    [[nodiscard]] CommitResult CommitForm(Refusal refusal = Refusal::Tell);
     // hint 1 commits; hint 0 does nothing.
     void OnUpdate(int hint);
 
@@ -47,41 +53,43 @@ protected:
 private:
     enum class ReadResult { Complete, Stopped };
 
+    [[nodiscard]] marrow::FormModel& model() const;
     void createControls();
-    // Disables what this document does not let the user change.
+    // Disables what this document does not let the user change, with the reason.
     void applyEditability();
     // Shows every value in its control.
     void writeForm();
-    // Takes the controls' values in the exchange order; stops at the first box that does
+    // Rewrites the controls of a field the model announced changed; never commits.
+    void OnFormChanged(marrow::FormField field);
+    // Takes the boxes' values in the exchange order; stops at the first box that does
     // not hold an acceptable integer, after telling the user and selecting that box.
     [[nodiscard]] ReadResult readForm();
-    [[nodiscard]] bool readInteger(QLineEdit* box, std::int32_t& value);
     [[nodiscard]] ReadResult readRetirementTurn();
-    void rejectBox(QLineEdit* box, const QString& message);
+    // The gold typed for the selected civilisation, if any: taken, or refused and the box
+    // shows the civilisation's gold again.
+    [[nodiscard]] ReadResult takeTypedGold();
+    void rejectBox(QLineEdit* box, const std::string& message);
 
     void SelectCiv(int listPosition);
     void showSelectedCiv();
-    void MarkPlayerRow();
-    [[nodiscard]] marrow::CVCI* rowAtListPosition(int listPosition) const;
-    [[nodiscard]] marrow::CVCI* selectedRow() const { return rowAtListPosition(selectedIndex_); }
-    [[nodiscard]] bool playerChoicePending() const;
+    void showRetirement();
+    void showHelp();
+    void showVictoryConditions();
+    [[nodiscard]] QCheckBox* victoryBox(int condition) const;
 
     void OnSelchangeCivList();
     void OnPlayer();
-    void OnChangeGold();
+    // Enter in the gold box, or the box losing the focus.
+    void OnGoldEntered();
+    void OnVictoryClicked(int condition);
     void OnDeltaposRetireSpin();
     void OnRetireSpinStep();
     // Enter in the retirement turn box, or the box losing the focus.
     void OnRetirementTurnEntered();
-    // The turn as read from the box becomes the retirement date, if it is a new one.
-    void takeTypedRetirementTurn();
-    void storeRetirementTurn(std::int32_t turn);
+    // The turn typed into the box becomes the retirement date, if it is a new one.
+    [[nodiscard]] ReadResult takeTypedRetirementTurn();
     void OnChangeSeed();
     void OnMulti();
-    // Another form (or a commit) changed the shared rows.
-    void OnCivRowsChanged();
-    // The document shows its race names in another code page.
-    void showRaceNames();
 
     MarrowDocument& document_;
     Prompter& prompter_;
@@ -102,23 +110,9 @@ private:
     QPushButton* changeSeedButton_ = nullptr;   // 1019
     QCheckBox* multiCheck_ = nullptr;           // 1022
     QLabel* missingNamesNote_ = nullptr;
+    QLabel* retirementWarning_ = nullptr;
 
-    std::int32_t currentTurn_ = 0;
-    std::int32_t currentYear_ = 0;
-    std::int32_t retirementYear_ = 0;
-    std::int32_t retirementTurn_ = 0;
-    bool isPlayer_ = false;
-    std::int32_t gold_ = 0;
-    bool domination_ = false;
-    bool diplomatic_ = false;
-    bool cultural_ = false;
-    bool spaceRace_ = false;
-    bool conquest_ = false;
-    bool multi_ = false;
-
-    std::int32_t lastGold_ = 0;
+    // The view keeps only its selection; every value lives in the model.
     int selectedIndex_ = -1;
-    bool playerChoiceOffered_ = true;
-    std::uint32_t formVictoryFlags_ = 0;
-    std::uint32_t committedVictoryFlags_ = 0;
+    int observerId_ = 0;
 };

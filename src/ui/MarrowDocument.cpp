@@ -1,5 +1,7 @@
 #include "MarrowDocument.h"
 
+#include "text/RaceNameText.h"
+
 #include <QFileInfo>
 
 MarrowDocument::MarrowDocument(QObject* parent)
@@ -12,14 +14,16 @@ MarrowDocument::~MarrowDocument()
 {
     // The core must not call back into a half-destroyed QObject.
     doc_.SetModifiedCallback({});
+    // The model refers to the document; it goes first.
+    form_.reset();
 }
 
-void MarrowDocument::ensureCivRows()
+marrow::FormModel& MarrowDocument::form()
 {
-    if (rowsFilled_)
-        return;
-    (void)doc_.FillCivRows(rows_);
-    rowsFilled_ = true;
+    if (!form_) {
+        form_ = std::make_unique<marrow::FormModel>(doc_, marrow::raceNameUtf8);
+    }
+    return *form_;
 }
 
 void MarrowDocument::setPath(const QString& path)
@@ -40,6 +44,9 @@ void MarrowDocument::setRaceNameEncoding(marrow::NameEncoding encoding)
     if (encoding == doc_.RaceNameEncoding())
         return;
     doc_.SetRaceNameEncoding(encoding);
+    // Every window shows the names from the model's announcement.
+    if (form_)
+        form_->refreshNames();
     emit raceNamesChanged();
 }
 

@@ -1,14 +1,14 @@
 #pragma once
-// The application's side of one open save: the core document, the civilisation rows
-// that every form on it shares, and the Qt signals that relay the document's state.
+// The application's side of one open save: the core document, the form model that every
+// window on it shares, and the Qt signals that relay the document's state.
 
-#include "document/CivRows.h"
 #include "document/CMarrowDoc.h"
+#include "document/FormModel.h"
 
 #include <QObject>
 #include <QString>
 
-#include <vector>
+#include <memory>
 
 class MarrowDocument : public QObject {
     Q_OBJECT
@@ -19,11 +19,9 @@ public:
     [[nodiscard]] marrow::CMarrowDoc& doc() noexcept { return doc_; }
     [[nodiscard]] const marrow::CMarrowDoc& doc() const noexcept { return doc_; }
 
-    // Rows shared by all forms on this document, so that a commit from one form is
-    // never repeated by another and each shows the gold as it stands.
-    [[nodiscard]] std::vector<marrow::CVCI>& civRows() noexcept { return rows_; }
-    // Fills the rows from the records the first time a form asks; later forms share them.
-    void ensureCivRows();
+    // The form model of this document, shared by all its windows: built from the
+    // records the first time a form asks, with Qt's decoder for the race names.
+    [[nodiscard]] marrow::FormModel& form();
 
     [[nodiscard]] QString path() const { return path_; }
     void setPath(const QString& path);
@@ -45,14 +43,11 @@ signals:
     void modifiedChanged(bool modified);
     void pathChanged(const QString& path);
     void updateRequested(int hint);
-    // The shared rows changed (gold typed or player chosen in one form, or a commit).
-    void civRowsChanged();
     // The race names are to be shown in another code page.
     void raceNamesChanged();
 
 private:
     marrow::CMarrowDoc doc_;
-    std::vector<marrow::CVCI> rows_;
-    bool rowsFilled_ = false;
+    std::unique_ptr<marrow::FormModel> form_;
     QString path_;
 };

@@ -55,7 +55,12 @@ TEST_F(CliTest, InfoReportsTheSave)
     EXPECT_EQ(civs[3].toObject()["name"].toString(), "Egyptians");
     EXPECT_EQ(civs[3].toObject()["gold"].toInt(), 330);
     EXPECT_FALSE(civs[8].toObject()["live"].toBool());
+    // The form lists the live slots but the first.
+    EXPECT_FALSE(civs[0].toObject()["listed"].toBool());
+    EXPECT_TRUE(civs[1].toObject()["listed"].toBool());
+    EXPECT_FALSE(civs[8].toObject()["listed"].toBool());
     EXPECT_EQ(info["human"].toInt(), 1);
+    EXPECT_EQ(info["seed"].toInteger(), 0xCAFEBABE);
     EXPECT_EQ(info["sections"].toObject()["CITY"].toInt(), 3);
     EXPECT_EQ(info["sections"].toObject()["TILE"].toInt(), 5);
     EXPECT_FALSE(info["compressed"].toBool());
@@ -128,6 +133,23 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"PlayerAlreadyHuman", {"--player", "1"}, [](SavePlan&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// As the form does beside its boxes, edit warns when the game would end at once, and
+// writes the save all the same. The current turn is 120.
+TEST_F(CliTest, EndTurnNotAfterTheCurrentTurnIsWarnedAbout)
+{
+    const QString in = file("in.sav", buildSave(standardSave()));
+    const char* const warning = "warning: The game ends at once: the retirement turn is not after the current turn.";
+    const std::vector<std::pair<QString, bool>> cases = {{"121", false}, {"120", true}, {"0", true}};
+    for (const auto& [turn, warned] : cases) {
+        SCOPED_TRACE(turn.toStdString());
+        const QString out = path("out" + turn + ".sav");
+        const CliRun run = runCli({"edit", in, "-o", out, "--retirement-turn", turn});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err.contains(warning), warned) << run.err.toStdString();
+        EXPECT_TRUE(QFile::exists(out));
+    }
+}
+
 TEST_F(CliTest, PlayerMovesTheChosenCivilisationIntoSlotOne)
 {
     const QString in = file("in.sav", buildSave(standardSave()));
@@ -149,6 +171,8 @@ TEST_F(CliTest, BadArgumentsExitWithTwoAndWriteNothing)
         {"--gold", "3=100000000"},
         {"--gold", "3=-1"},
         {"--gold", "20=5"},   // empty slot
+        {"--gold", "0=5"},    // not listed: the first live slot
+        {"--gold", "8=5"},    // not listed: not live
         {"--gold", "3"},
         {"--player", "20"},   // empty slot
         {"--player", "8"},    // not live

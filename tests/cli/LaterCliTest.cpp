@@ -45,12 +45,16 @@ TEST_F(LaterCliTest, InfoReportsTheGame)
     EXPECT_EQ(info["sections"].toObject()["LEAD"].toInt(), 32);
     EXPECT_TRUE(info["messages"].toArray().isEmpty());
 
-    // Every slot with a race; slot 3 is out of play.
+    // Every slot with a race; slot 3 is out of play, slot 0 the barbarians'; the form
+    // lists slots 1 and 2.
     const QJsonArray civs = info["civs"].toArray();
     ASSERT_EQ(civs.size(), 4);
     EXPECT_EQ(civs[1].toObject(), (QJsonObject{{"slot", 1}, {"player", 1}, {"race", 1}, {"name", QString::fromUtf8("Français")},
-                                               {"gold", 75}, {"live", true}}));
+                                               {"gold", 75}, {"live", true}, {"listed", true}}));
     EXPECT_FALSE(civs[3].toObject()["live"].toBool());
+    const std::vector<bool> listed = {false, true, true, false};
+    for (qsizetype i = 0; i < civs.size(); ++i)
+        EXPECT_EQ(civs[i].toObject()["listed"].toBool(), listed[static_cast<std::size_t>(i)]) << i;
     EXPECT_EQ(info["rules"].toObject()["source"].toString(), "embedded");
 }
 
@@ -109,14 +113,14 @@ TEST_F(LaterCliTest, RealCyrillicNamesUnderTheGuessAndEachChoice)
     EXPECT_TRUE(unknown.err.contains("windows-1251")) << unknown.err.toStdString();
 }
 
-TEST_F(LaterCliTest, InfoWithoutNamesGivesNull)
+TEST_F(LaterCliTest, InfoWithoutNamesNamesTheSlotAsTheFormDoes)
 {
     LaterSavePlan plan;
     plan.rules.tables = false;
     const CliRun result = runCli({"info", file("later.sav", buildLaterSave(plan))});
     ASSERT_EQ(result.exitCode, 0);
     const QJsonObject info = QJsonDocument::fromJson(result.out).object();
-    EXPECT_TRUE(info["civs"].toArray()[1].toObject()["name"].isNull());
+    EXPECT_EQ(info["civs"].toArray()[1].toObject()["name"].toString(), "Civilisation 1");
     EXPECT_EQ(info["rules"].toObject()["source"].toString(), "none");
 }
 
@@ -144,7 +148,11 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
         {{"--retirement-turn", "0"}, "from 1 to 1000"},
         {{"--retirement-turn", "-1"}, "from 1 to 1000"},
         {{"--retirement-turn", "1001"}, "from 1 to 1000"},
-        {{"--gold", "5=10"}, "slot 5 holds no civilisation"},
+        // Only the civilisations the form lists: not an unused slot, not one out of play,
+        // not the barbarians'.
+        {{"--gold", "5=10"}, "slot 5 is not a civilisation in play that Marrow lists (those are slots 1, 2)"},
+        {{"--gold", "3=10"}, "slot 3 is not a civilisation in play"},
+        {{"--gold", "0=10"}, "slot 0 is not a civilisation in play"},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);

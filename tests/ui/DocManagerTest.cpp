@@ -647,14 +647,16 @@ private slots:
         QVERIFY(!shell.app().recentFiles()->paths().contains(shell.path(QStringLiteral("new.sav"))));
     }
 
-    // A box that holds no acceptable value stops the command that needed the form's values:
-    // nothing is written, nothing closes, and the document keeps its modified state.
-    void refusedBoxStopsSavingAndClosing_data()
+    // A box that holds no acceptable value stops a save: nothing is written, nothing
+    // closes, and the document keeps its modified state. It never stops a discard: Close
+    // and Exit ask about saving, "Yes" meets the refusal, "No" closes without writing.
+    void refusedBoxStopsSavingNotDiscarding_data()
     {
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");  // to "Save changes?"; NoButton: no question
         const QString range = QStringLiteral("Please enter an integer between 0 and 99999999.");
         const QString integer = QStringLiteral("Please enter an integer.");
         struct Box {
@@ -664,19 +666,27 @@ private slots:
             QString message;
         };
         const Box boxes[] = {{"nine-digit gold", 1012, "123456789", range},
-                             {"empty gold", 1012, "", integer},
+                             {"empty gold", 1012, "", range},
                              {"empty retirement", 1006, "", integer}};
         for (const Box& box : boxes) {
-            for (const char* command : {"Save", "Save As", "Close", "close box", "Exit"})
-                QTest::addRow("%s, %s", box.name, command) << box.id << box.text << box.message << command;
+            for (const char* command : {"Save", "Save As"})
+                QTest::addRow("%s, %s", box.name, command) << box.id << box.text << box.message << command
+                                                           << int(QMessageBox::NoButton);
+            for (const char* command : {"Close", "close box", "Exit"}) {
+                QTest::addRow("%s, %s, Yes", box.name, command) << box.id << box.text << box.message << command
+                                                                << int(QMessageBox::Yes);
+                QTest::addRow("%s, %s, No", box.name, command) << box.id << box.text << box.message << command
+                                                               << int(QMessageBox::No);
+            }
         }
     }
-    void refusedBoxStopsSavingAndClosing()
+    void refusedBoxStopsSavingNotDiscarding()
     {
         QFETCH(int, box);
         QFETCH(QString, text);
         QFETCH(QString, message);
         QFETCH(QString, command);
+        QFETCH(int, answer);
         Shell shell;
         shell.start();
         const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
@@ -700,7 +710,8 @@ private slots:
         const std::uint32_t victory = document->doc().GetVictoryFlags();
 
         shell.fileDialog.answers.push_back(shell.path(QStringLiteral("copy.sav")));
-        shell.prompter.answers.push_back(QMessageBox::Yes);
+        if (answer != QMessageBox::NoButton)
+            shell.prompter.answers.push_back(QMessageBox::StandardButton(answer));
         if (command == QStringLiteral("Save"))
             QVERIFY(!shell.documents().OnFileSave(*document));
         else if (command == QStringLiteral("Save As"))
@@ -708,19 +719,33 @@ private slots:
         else if (command == QStringLiteral("Close"))
             shell.frame().action(Command::Close)->trigger();
         else if (command == QStringLiteral("close box"))
-            QVERIFY(!frame->close());
+            QCOMPARE(frame->close(), answer == QMessageBox::No);
         else
-            QVERIFY(!shell.frame().close());
+            QCOMPARE(shell.frame().close(), answer == QMessageBox::No);
         settle();
 
-        QCOMPARE(shell.prompter.texts(), QStringList{message});  // no question about saving
+        QStringList expected;
+        if (answer != QMessageBox::NoButton)
+            expected.append(saveChanges(QStringLiteral("a.sav")));
+        if (answer != QMessageBox::No)
+            expected.append(message);
+        QCOMPARE(shell.prompter.texts(), expected);
         QVERIFY(shell.fileDialog.requests.isEmpty());
         QCOMPARE(fileBytes(path), before);
         QVERIFY(!QFile::exists(shell.path(QStringLiteral("copy.sav"))));
+        if (answer == QMessageBox::No) {
+            QVERIFY(shell.openDocuments().isEmpty());
+            return;
+        }
         QCOMPARE(shell.openDocuments(), QList<MarrowDocument*>{document});
         QVERIFY(document->isModified());
         QCOMPARE(document->doc().GetVictoryFlags(), victory);
         QCOMPARE(form.focusWidget(), edit);
+        // A refused gold shows again what the civilisation had, ready to be typed over.
+        if (box == 1012) {
+            QCOMPARE(edit->text(), QStringLiteral("110"));
+            QCOMPARE(edit->selectedText(), QStringLiteral("110"));
+        }
     }
 
     // A damaged file can bring millions of messages: a few come one by one, the rest in

@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,6 +74,8 @@ private slots:
     void longRaceNameIsCut();
     void goldTyping_data();
     void goldTyping();
+    void refusedGoldKeepsTheGoldFromBeforeTheEdit_data();
+    void refusedGoldKeepsTheGoldFromBeforeTheEdit();
     void switchingCivilisationsKeepsEachOnesGold();
     void victoryBoxes_data();
     void victoryBoxes();
@@ -93,6 +98,12 @@ private slots:
     void fewerThanTwoLiveCivilisations_data();
     void fewerThanTwoLiveCivilisations();
     void twoFormsShareTheRows();
+    void twoViewsShowTheSameValues_data();
+    void twoViewsShowTheSameValues();
+    void editsInTwoViewsBothReachTheFile();
+    void endTurnWarning_data();
+    void endTurnWarning();
+    void everyControlExplainsItself();
     void tabOrderFollowsTheTemplate();
     void endToEndEditAndSave();
 };
@@ -144,20 +155,18 @@ void FormTest::goldTyping_data()
     QTest::addColumn<QStringList>("expectedMessages");
     QTest::addColumn<bool>("expectedModified");
 
-    QTest::newRow("intermediate values") << QStringList{"selectAll", "type:500"} << 500 << QStringList{} << true;
-    // 110 -> 11 -> 110: the intermediate value marks the document.
-    QTest::newRow("back to the old value") << QStringList{"backspace", "type:0"} << 110 << QStringList{} << true;
-    // 110 -> 11 -> 1 -> "": the empty box is refused at once and 1 stays.
-    QTest::newRow("last digit deleted")
-        << QStringList{"backspace", "backspace", "backspace"} << 1 << QStringList{kNotAnInteger} << true;
-    QTest::newRow("emptied at once") << QStringList{"selectAll", "delete"} << 110 << QStringList{kNotAnInteger}
-                                     << false;
+    QTest::newRow("typed and entered") << QStringList{"selectAll", "type:500", "enter"} << 500 << QStringList{} << true;
+    // Nothing is taken while typing: 110 -> 11 -> 110 is no change.
+    QTest::newRow("back to the old value") << QStringList{"backspace", "type:0", "enter"} << 110 << QStringList{} << false;
+    QTest::newRow("typed, not yet taken") << QStringList{"selectAll", "type:500"} << 110 << QStringList{} << false;
+    QTest::newRow("emptied") << QStringList{"selectAll", "delete", "enter"} << 110 << QStringList{kGoldOutOfRange}
+                             << false;
     QTest::newRow("nine digits at once")
-        << QStringList{"selectAll", "insert:100000000"} << 110 << QStringList{kGoldOutOfRange} << false;
-    // The ninth digit is refused: the row keeps the eight-digit value last accepted.
+        << QStringList{"selectAll", "insert:100000000", "enter"} << 110 << QStringList{kGoldOutOfRange} << false;
+    // The eight digits typed before the ninth are no value the player meant.
     QTest::newRow("nine digits typed")
-        << QStringList{"selectAll", "type:100000000"} << 10000000 << QStringList{kGoldOutOfRange} << true;
-    QTest::newRow("letters are not taken") << QStringList{"type:x5"} << 1105 << QStringList{} << true;
+        << QStringList{"selectAll", "type:123456789", "enter"} << 110 << QStringList{kGoldOutOfRange} << false;
+    QTest::newRow("letters are not taken") << QStringList{"type:x5", "enter"} << 1105 << QStringList{} << true;
 }
 
 void FormTest::goldTyping()
@@ -176,6 +185,8 @@ void FormTest::goldTyping()
             QTest::keyClick(gold, Qt::Key_Backspace);
         else if (step == "delete")
             QTest::keyClick(gold, Qt::Key_Delete);
+        else if (step == "enter")
+            QTest::keyClick(gold, Qt::Key_Return);
         else if (step.startsWith("type:"))
             QTest::keyClicks(gold, step.mid(5));
         else if (step.startsWith("insert:"))  // one key event with the whole text, as an input method sends it
@@ -188,18 +199,57 @@ void FormTest::goldTyping()
         QCOMPARE(message.icon, QMessageBox::Warning);
     }
     if (!expectedMessages.isEmpty()) {
+        // The box shows the gold from before the edit, selected for typing again.
+        QCOMPARE(gold->text(), QStringLiteral("110"));
         QCOMPARE(f.form().focusWidget(), gold);
         QCOMPARE(gold->selectedText(), gold->text());
     }
     QCOMPARE(f.document.isModified(), expectedModified);
-    QCOMPARE(f.document.civRows().at(1).Gold, expectedGold);
+    QCOMPARE(f.document.form().civilisations().at(0).gold, expectedGold);
 
-    // While the box shows a refused value, a commit stops at it and changes no record.
-    const bool refused = !expectedMessages.isEmpty();
-    QCOMPARE(f.commitAll(), !refused);
-    QCOMPARE(civInSlot(f.doc(), 1).gold, refused ? 110 : expectedGold);
+    // A save takes what the box shows.
+    QVERIFY(f.commitAll());
+    const std::int32_t saved = civInSlot(f.doc(), 1).gold;
+    QCOMPARE(saved, steps.last() == "enter" ? expectedGold : gold->text().toInt());
     QCOMPARE(civInSlot(f.doc(), 2).gold, 220);
-    QCOMPARE(f.document.isModified(), expectedModified);
+    QCOMPARE(f.prompter.texts(), expectedMessages);
+}
+
+void FormTest::refusedGoldKeepsTheGoldFromBeforeTheEdit_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("another civilisation chosen") << "choose";
+    QTest::newRow("saved") << "save";
+}
+
+// 123456789 typed over 110: refused when taken, and the civilisation keeps 110 in the
+// form, in the records and in the file.
+void FormTest::refusedGoldKeepsTheGoldFromBeforeTheEdit()
+{
+    QFETCH(QString, then);
+    const ByteVector original = marrow::test::buildSave(standard());
+    FormFixture f(original);
+    QLineEdit* gold = editBox(f.form(), 1012);
+    retype(gold, "123456789");
+
+    if (then == "choose") {
+        clickListRow(civList(f.form()), 1);
+        QCOMPARE(civList(f.form())->currentRow(), 1);  // the selection moves on
+        QCOMPARE(gold->text(), QStringLiteral("220"));
+        clickListRow(civList(f.form()), 0);
+        QCOMPARE(gold->text(), QStringLiteral("110"));
+    } else {
+        QVERIFY(!f.commitAll());  // nothing is written
+        QCOMPARE(gold->text(), QStringLiteral("110"));
+        QCOMPARE(f.form().focusWidget(), gold);
+        QCOMPARE(gold->selectedText(), QStringLiteral("110"));
+    }
+    QCOMPARE(f.prompter.texts(), QStringList{kGoldOutOfRange});
+    QCOMPARE(f.document.form().civilisations().at(0).gold, 110);
+    QVERIFY(!f.document.isModified());
+    const ByteVector saved = f.save();
+    QVERIFY(saved == original);
+    QCOMPARE(civInSlot(*reload(saved), 1).gold, 110);
 }
 
 void FormTest::switchingCivilisationsKeepsEachOnesGold()
@@ -487,11 +537,14 @@ void FormTest::goldFromTheFileOutsideTheRange()
     gold->end(false);
     QTest::keyClick(gold, Qt::Key_Backspace);
     QCOMPARE(gold->text(), QStringLiteral("-22"));
+    QTest::keyClick(gold, Qt::Key_Return);
     QCOMPARE(f.prompter.texts(), QStringList{kGoldOutOfRange});
+    QCOMPARE(gold->text(), QStringLiteral("-220"));
     QVERIFY(!f.document.isModified());
-    QCOMPARE(f.document.civRows().at(1).Gold, -220);
+    QCOMPARE(f.document.form().civilisations().at(0).gold, -220);
 
     retype(gold, "5");
+    QTest::keyClick(gold, Qt::Key_Return);
     QCOMPARE(gold->text(), QStringLiteral("5"));
     QVERIFY(f.document.isModified());
     QCOMPARE(civInSlot(*reload(f.save()), 1).gold, 5);
@@ -553,13 +606,13 @@ void FormTest::playerChoiceAsTheCommandLineMakesIt()
 
     // marrow-cli info names as the human player's the slot the form shows as such.
     FormFixture reopened(fromCli);
-    const auto& rows = reopened.document.civRows();
-    const auto shown = std::find_if(rows.begin(), rows.end(), [](const marrow::CVCI& row) { return row.IsPlayer; });
-    QVERIFY(shown != rows.end());
+    const auto& civs = reopened.document.form().civilisations();
+    const auto shown = std::find_if(civs.begin(), civs.end(), [](const marrow::FormCiv& civ) { return civ.isPlayer; });
+    QVERIFY(shown != civs.end());
     QProcess info;
     info.start(QString::fromUtf8(MARROW_CLI_PATH), {"info", out});
     QVERIFY(info.waitForFinished(60000));
-    QCOMPARE(QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("human").toInt(), shown->Slot);
+    QCOMPARE(QJsonDocument::fromJson(info.readAllStandardOutput()).object().value("human").toInt(), shown->slot);
 }
 
 void FormTest::changeSeedTakesMillisecondsSinceBoot()
@@ -688,6 +741,7 @@ void FormTest::twoFormsShareTheRows()
     const CMarrowView& b = f.form(1);
 
     retype(editBox(a, 1012), "555");
+    QTest::keyClick(editBox(a, 1012), Qt::Key_Return);
     QCOMPARE(editBox(b, 1012)->text(), QStringLiteral("555"));
 
     clickListRow(civList(b), 2);
@@ -702,6 +756,7 @@ void FormTest::twoFormsShareTheRows()
     QCOMPARE(civInSlot(*first, 3).gold, 555);
 
     retype(editBox(b, 1012), "999");
+    QTest::keyClick(editBox(b, 1012), Qt::Key_Return);
     QCOMPARE(editBox(a, 1012)->text(), QStringLiteral("999"));
     const auto second = reload(f.save());
     QCOMPARE(civInSlot(*second, 1).race, 3);
@@ -717,6 +772,143 @@ void FormTest::twoFormsShareTheRows()
     QCOMPARE(editBox(c, 1012)->text(), QStringLiteral("999"));
     QVERIFY(checkBox(c, 1010)->isChecked());
     QVERIFY(f.prompter.prompts.isEmpty());
+}
+
+void FormTest::twoViewsShowTheSameValues_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("retirement turn") << "retirement";
+    QTest::newRow("victory condition") << "victory";
+    QTest::newRow("Multi") << "multi";
+    QTest::newRow("gold") << "gold";
+    QTest::newRow("player") << "player";
+}
+
+// A change made in one window shows in the other at once, and the other window's save
+// keeps it.
+void FormTest::twoViewsShowTheSameValues()
+{
+    QFETCH(QString, change);
+    FormFixture f(standard(), 2);
+    CMarrowView& a = f.form(0);
+    CMarrowView& b = f.form(1);
+    const auto shown = [&change](const CMarrowView& form) {
+        if (change == "retirement")
+            return editBox(form, 1006)->text() + "/" + editBox(form, 1008)->text();
+        if (change == "gold")
+            return editBox(form, 1012)->text();
+        const int id = change == "victory" ? 1015 : change == "multi" ? 1022 : 1010;
+        return QString::number(checkBox(form, id)->isChecked());
+    };
+    if (change == "player") {
+        clickListRow(civList(a), 2);
+        clickListRow(civList(b), 2);
+    }
+    const QString before = shown(b);
+
+    if (change == "retirement") {
+        clickSpinArrow(::retirementSpin(a), 1);
+        processPostedEvents();
+    } else if (change == "victory") {
+        clickCheckBox(checkBox(a, 1015));
+    } else if (change == "multi") {
+        clickCheckBox(checkBox(a, 1022));
+    } else if (change == "gold") {
+        retype(editBox(a, 1012), "555");
+        QTest::keyClick(editBox(a, 1012), Qt::Key_Return);
+    } else {
+        clickCheckBox(checkBox(a, 1010));
+    }
+    QVERIFY(shown(b) != before);
+    QCOMPARE(shown(b), shown(a));
+
+    // The other window commits last: it must not undo the change.
+    QVERIFY(a.CommitForm() == CMarrowView::CommitResult::Committed);
+    QVERIFY(b.CommitForm() == CMarrowView::CommitResult::Committed);
+    const auto saved = reload(marrow::test::writeSave(f.doc()));
+    if (change == "retirement")
+        QCOMPARE(saved->RetirementYear, marrow::TurnToYear(-4000, 541));
+    else if (change == "victory")
+        QCOMPARE(saved->GetVictoryFlags(), kStandardVictoryBits | 16u);
+    else if (change == "multi")
+        QVERIFY(saved->IsMulti());
+    else if (change == "gold")
+        QCOMPARE(civInSlot(*saved, 1).gold, 555);
+    else
+        QCOMPARE(civInSlot(*saved, 1).race, 3);
+    QVERIFY(f.prompter.prompts.isEmpty());
+}
+
+// Window A ticks "Cultural" and commits; window B, which showed it ticked at once,
+// unticks "Conquest" and commits: both reach the file.
+void FormTest::editsInTwoViewsBothReachTheFile()
+{
+    FormFixture f(standard(), 2);
+    clickCheckBox(checkBox(f.form(0), 1015));
+    QVERIFY(f.form(0).CommitForm() == CMarrowView::CommitResult::Committed);
+    QVERIFY(checkBox(f.form(1), 1015)->isChecked());
+    clickCheckBox(checkBox(f.form(1), 1017));
+    QVERIFY(f.form(1).CommitForm() == CMarrowView::CommitResult::Committed);
+    QCOMPARE(reload(f.save())->GetVictoryFlags(), (kStandardVictoryBits | 16u) & ~8u);
+}
+
+void FormTest::endTurnWarning_data()
+{
+    QTest::addColumn<int>("retirementTurn");  // the current turn is 120
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("after the current turn") << 121 << 0 << false;
+    QTest::newRow("the current turn") << 120 << 0 << true;
+    QTest::newRow("before it") << 7 << 0 << true;
+    QTest::newRow("stepped onto the current turn") << 121 << -1 << true;
+    QTest::newRow("stepped past it") << 120 << 1 << false;
+    // The arrows wrap as they always did; the warning says what that means.
+    QTest::newRow("wrapped to turn 0") << 2500 << 1 << true;
+}
+
+void FormTest::endTurnWarning()
+{
+    QFETCH(int, retirementTurn);
+    QFETCH(int, step);
+    QFETCH(bool, warned);
+
+    SavePlan plan = standard();
+    plan.retirementYear = marrow::TurnToYear(plan.startYear, retirementTurn);
+    FormFixture f(plan);
+    QLineEdit* turn = editBox(f.form(), 1006);
+    if (step != 0) {
+        QTest::keyClick(turn, step > 0 ? Qt::Key_Up : Qt::Key_Down);
+        processPostedEvents();
+    }
+    auto* warning = f.form().findChild<QLabel*>(QStringLiteral("retirementWarning"));
+    QVERIFY(warning != nullptr);
+    QCOMPARE(warning->isVisible(), warned);
+    if (warned)
+        QCOMPARE(warning->text(), QStringLiteral("The game ends at once: the retirement turn is not after the current turn."));
+    QVERIFY(f.prompter.prompts.isEmpty());
+}
+
+// Every control has its own tooltip and What's This text (the main window's sentence
+// about windows is for the empty workspace only).
+void FormTest::everyControlExplainsItself()
+{
+    FormFixture f(standard());
+    QSet<QString> toolTips;
+    QSet<QString> whatsThis;
+    const QList<QWidget*> controls = f.form().findChildren<QWidget*>(QRegularExpression("^(edit|check|list|button|spin)\\d+$"));
+    QCOMPARE(controls.size(), 15);
+    for (QWidget* control : controls) {
+        QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
+        QVERIFY2(!control->whatsThis().isEmpty(), qPrintable(control->objectName()));
+        toolTips.insert(control->toolTip());
+        whatsThis.insert(control->whatsThis());
+    }
+    // The turn box and its arrows share theirs; every other control has its own.
+    QCOMPARE(toolTips.size(), 14);
+    QCOMPARE(whatsThis.size(), 14);
+    const QString seed = f.form().findChild<QPushButton*>(QStringLiteral("button1019"))->toolTip();
+    QVERIFY2(seed.contains("chance"), qPrintable(seed));
 }
 
 void FormTest::tabOrderFollowsTheTemplate()

@@ -1,0 +1,571 @@
+// The page: one face over the core's form model, as the desktop form is another. It shows
+// what the model answers and passes every change to it; the rules live in the core, which
+// runs in a worker (worker.js).
+
+
+const $ = (selector) => document.querySelector(selector);
+const control = (id) => document.querySelector(`[data-id="${id}"]`);
+
+const form = $('#form');
+const status = $('#status');
+const message = $('#message');
+const openInput = control('open');
+const openButton = control('open-button');
+const saveButton = control('save');
+const saveCopyButton = control('save-copy');
+const currentYear = control(1003);
+const currentTurn = control(1004);
+const retirementTurn = control(1006);
+const retirementSpin = control(1007);
+const retirementYear = control(1008);
+const civList = control(1009);
+const player = control(1010);
+const gold = control(1012);
+const victoryBoxes = [...document.querySelectorAll('[data-victory]')];
+const changeSeed = control(1019);
+const multi = control(1022);
+const editControls = [retirementTurn, retirementYear, player, gold, ...victoryBoxes, changeSeed, multi];
+
+let session = null;  // the worker that runs the core
+let ready = false;   // its module runs
+let opened = null;   // {name, handle}: the file the form shows
+let state = null;    // the session's last answer
+let busy = false;
+
+let saying = Promise.resolve();
+
+// Shows a message in the page's one alert; resolves once it is on the page.
+function say(text) {
+    // Setting the same text again would not be announced; clear it first.
+    message.textContent = '';
+    saying = text ? new Promise((resolve) => requestAnimationFrame(() => {
+        message.textContent = text;
+        resolve();
+    })) : Promise.resolve();
+    return saying;
+}
+
+function setBusy(on, text = '') {
+    busy = on;
+    document.body.classList.toggle('busy', on);
+    form.setAttribute('aria-busy', String(on));
+    // Nothing is changed while the core opens or saves; the page itself stays responsive.
+    form.inert = on;
+    status.textContent = text;
+    updateActions();
+}
+
+function updateActions() {
+    openButton.disabled = busy || !ready;
+    const savable = !busy && state !== null && !state.readOnly;
+    saveButton.disabled = !savable;
+    saveCopyButton.disabled = !savable;
+    saveButton.title = opened?.handle ? `Save to ${opened.name}` : `Download ${opened?.name ?? 'the save'}`;
+    document.title = opened ? `${opened.name}${state?.modified ? '*' : ''} — Marrow` : 'Marrow';
+}
+
+// A control the save does not let the user change stays focusable and says why: it is
+// described by a paragraph that holds the reason.
+function setUnavailable(element, reason) {
+    const describedBy = (element.getAttribute('aria-describedby') ?? '').split(' ')
+        .filter((id) => id && !id.startsWith('reason-'));
+    if (reason) {
+        element.setAttribute('aria-disabled', 'true');
+        describedBy.push(reasonElement(reason).id);
+    } else {
+        element.removeAttribute('aria-disabled');
+    }
+    if (describedBy.length)
+        element.setAttribute('aria-describedby', describedBy.join(' '));
+    else
+        element.removeAttribute('aria-describedby');
+    if (element.type === 'text' && element.dataset.id !== '1008')
+        element.readOnly = Boolean(reason);
+}
+
+function reasonElement(reason) {
+    const reasons = $('#reasons');
+    const existing = [...reasons.querySelectorAll('[id^="reason-"]')].find((p) => p.textContent === reason);
+    if (existing)
+        return existing;
+    const paragraph = document.createElement('p');
+    paragraph.className = 'reason';
+    paragraph.id = `reason-${reasons.children.length}`;
+    paragraph.textContent = reason;
+    reasons.append(paragraph);
+    return paragraph;
+}
+
+function isUnavailable(element) {
+    return element.getAttribute('aria-disabled') === 'true' || form.getAttribute('aria-disabled') === 'true';
+}
+
+function showReason(element, text) {
+    element.textContent = text;
+    element.hidden = !text;
+}
+
+// Writes every control from the model's answer; the page keeps only the selection.
+async function showState() {
+    state = await call('state');
+    currentTurn.value = state.currentTurn;
+    currentYear.value = state.currentYear;
+    showRetirement();
+    const selected = Math.max(civList.selectedIndex, 0);
+    civList.replaceChildren(...state.civs.map((civ) => new Option(civ.name)));
+    if (state.civs.length > 0)
+        civList.selectedIndex = Math.min(selected, state.civs.length - 1);
+    for (const condition of state.victory) {
+        const box = control(condition.id);
+        box.checked = condition.on;
+        box.dataset.victory = condition.key;
+        box.nextElementSibling.textContent = condition.label;
+    }
+    multi.checked = state.multi;
+    for (const [id, text] of Object.entries(state.help)) {
+        if (text)
+            control(id).title = text;
+    }
+
+    for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
+        reason.remove();
+    for (const element of editControls) {
+        const availability = state.availability[element.dataset.id];
+        const reason = state.readOnly ? state.readOnlyReason : (availability && !availability.enabled ? availability.reason : '');
+        setUnavailable(element, reason);
+    }
+    showSelectedCiv();
+    updateActions();
+}
+
+function showRetirement() {
+    showReason($('#retirement-warning'), state.retirementWarning);
+    const describedBy = (retirementTurn.getAttribute('aria-describedby') ?? '').split(' ')
+        .filter((id) => id && id !== 'retirement-warning');
+    if (state.retirementWarning)
+        describedBy.push('retirement-warning');
+    if (describedBy.length)
+        retirementTurn.setAttribute('aria-describedby', describedBy.join(' '));
+    else
+        retirementTurn.removeAttribute('aria-describedby');
+    retirementTurn.value = state.retirementTurn;
+    retirementTurn.setAttribute('aria-valuenow', state.retirementTurn);
+    retirementTurn.setAttribute('aria-valuemin', state.turnMinimum);
+    retirementTurn.setAttribute('aria-valuemax', state.turnMaximum);
+    retirementYear.value = state.retirementYear;
+}
+
+function showSelectedCiv() {
+    shownCiv = civList.selectedIndex;
+    goldTyped = false;
+    const civ = state.civs[civList.selectedIndex];
+    if (!civ) {
+        player.checked = false;
+        player.disabled = true;
+        gold.value = '';
+        gold.disabled = true;
+        return;
+    }
+    player.checked = civ.isPlayer;
+    // The player's own civilisation cannot be unchecked, only replaced by another.
+    player.disabled = civ.isPlayer;
+    gold.disabled = false;
+    gold.value = civ.gold;
+}
+
+// A refused entry: the message, and the box selected to be typed over, as on the desktop.
+function refuse(box, refusal) {
+    say(refusal);
+    box.focus();
+    box.select?.();
+}
+
+async function changed() {
+    state = await call('state');
+    updateActions();
+}
+
+// --- Opening and saving ---------------------------------------------------------------
+
+async function openFile(file, handle = null) {
+    if (busy || !ready)
+        return;
+    const started = performance.now();
+    setBusy(true, `Opening ${file.name}…`);
+    say('');
+    try {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const result = await call('open', bytes);
+        if (!result.ok) {
+            opened = null;
+            state = null;
+            clearForm();
+            say(result.message);
+            return;
+        }
+        opened = {name: file.name, handle};
+        form.setAttribute('aria-disabled', 'false');
+        $('#file-name').textContent = file.name;
+        civList.selectedIndex = 0;
+        await showState();
+        const notes = [...result.messages];
+        if (state.readOnly && !notes.includes(state.readOnlyReason))
+            notes.push(state.readOnlyReason);
+        say(notes.join(' '));
+        civList.focus();
+        // How long the form took to show, for the benchmark.
+        document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
+    } catch (error) {
+        say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
+    } finally {
+        setBusy(false, opened ? `${opened.name} is open.` : '');
+        // Scripts and tests wait for this count to learn that the page is done with a file.
+        await saying;
+        document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
+    }
+}
+
+function clearForm() {
+    form.setAttribute('aria-disabled', 'true');
+    $('#file-name').textContent = '';
+    for (const box of form.querySelectorAll('input[type="text"]'))
+        box.value = '';
+    for (const box of form.querySelectorAll('input[type="checkbox"]'))
+        box.checked = false;
+    civList.replaceChildren();
+    for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
+        reason.remove();
+    showReason($('#retirement-warning'), '');
+    updateActions();
+}
+
+async function ask(question) {
+    const dialog = $('#question');
+    $('#question-text').textContent = question;
+    return new Promise((resolve) => {
+        const answer = (yes) => () => {
+            dialog.close();
+            resolve(yes);
+        };
+        $('#question-yes').onclick = answer(true);
+        $('#question-no').onclick = answer(false);
+        dialog.oncancel = answer(false);
+        dialog.showModal();
+        $('#question-no').focus();
+    });
+}
+
+async function save(copy) {
+    if (busy || !state || state.readOnly)
+        return;
+    // An entry still being typed is taken first, as leaving the box would.
+    if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
+        return;
+    if (!(await takeTypedGold()))
+        return;
+    // Asked once per opened file, as on the desktop.
+    if (state.lossQuestion && !opened.lossAccepted) {
+        if (!(await ask(state.lossQuestion)))
+            return;
+        opened.lossAccepted = true;
+    }
+    setBusy(true, `Saving ${opened.name}…`);
+    try {
+        const result = await call('save');
+        if (!result.ok) {
+            say(result.message);
+            return;
+        }
+        if (!copy && opened.handle?.createWritable) {
+            const writable = await opened.handle.createWritable();
+            await writable.write(result.bytes);
+            await writable.close();
+        } else {
+            download(result.bytes, opened.name);
+        }
+        await showState();
+        say('');
+    } catch (error) {
+        if (error?.name !== 'AbortError')
+            say(`Marrow could not save ${opened.name}: ${error.message ?? error}`);
+    } finally {
+        setBusy(false, `${opened.name} is open.`);
+        await saying;
+        document.body.dataset.saved = String(Number(document.body.dataset.saved ?? 0) + 1);
+    }
+}
+
+function download(bytes, name) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+async function chooseFile() {
+    if (!window.showOpenFilePicker) {
+        openInput.click();
+        return;
+    }
+    let handle;
+    try {
+        [handle] = await window.showOpenFilePicker({
+            types: [{description: 'Saves', accept: {'application/octet-stream': ['.sav', '.SAV']}}],
+        });
+    } catch (error) {
+        if (error?.name !== 'AbortError')
+            openInput.click();
+        return;
+    }
+    await openFile(await handle.getFile(), handle);
+}
+
+// --- The form's controls ----------------------------------------------------------------
+
+civList.addEventListener('change', async () => {
+    // The gold typed for the civilisation left is taken first; the selection moves on
+    // whatever the answer.
+    const selected = civList.selectedIndex;
+    await takeTypedGold();
+    civList.selectedIndex = selected;
+    showSelectedCiv();
+});
+
+// A check box has toggled itself by the time the model answers; a refusal sets it back.
+async function toggled(box, change) {
+    const refusal = await change();
+    if (refusal) {
+        box.checked = !box.checked;
+        say(refusal);
+        return false;
+    }
+    await changed();
+    return true;
+}
+
+// A control the save does not support keeps its state; clicks and keys do nothing.
+function ignoredWhenUnavailable(element, event) {
+    if (!isUnavailable(element))
+        return false;
+    event.preventDefault();
+    return true;
+}
+
+player.addEventListener('click', async (event) => {
+    if (ignoredWhenUnavailable(player, event))
+        return;
+    // The player's own civilisation cannot be unchecked, only replaced by another.
+    player.disabled = true;
+    if (!(await toggled(player, () => call('choosePlayer', civList.selectedIndex))))
+        player.disabled = false;
+    showSelectedCiv();
+});
+
+gold.addEventListener('keydown', (event) => {
+    // Digits only from the keyboard; editing keys and shortcuts stay free.
+    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
+        event.preventDefault();
+});
+// A typed gold is taken when the player is done with it: Enter, leaving the box, choosing
+// another civilisation or saving. A refusal leaves the civilisation its gold from before
+// the edit, and the box shows it again. false when refused.
+let goldTyped = false;
+let shownCiv = -1;  // the civilisation the player and gold boxes show
+
+async function takeTypedGold() {
+    if (!goldTyped || isUnavailable(gold) || shownCiv < 0)
+        return true;
+    goldTyped = false;
+    const civ = shownCiv;
+    const refusal = await call('setGold', civ, gold.value);
+    await changed();
+    if (refusal) {
+        if (civ === shownCiv)
+            gold.value = state.civs[civ].gold;
+        refuse(gold, refusal);
+        return false;
+    }
+    say('');
+    return true;
+}
+
+gold.addEventListener('input', () => { goldTyped = true; });
+gold.addEventListener('change', takeTypedGold);
+gold.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        takeTypedGold();
+    }
+});
+
+async function stepRetirement(step) {
+    if (isUnavailable(retirementTurn))
+        return;
+    // The spin starts from the number the box shows, as the desktop's does.
+    const refusal = await call('stepRetirementTurn', retirementTurn.value, step);
+    if (refusal) {
+        refuse(retirementTurn, refusal);
+        return;
+    }
+    await changed();
+    showRetirement();
+    if (document.activeElement === retirementTurn)
+        retirementTurn.select();
+}
+
+// A typed turn is taken on Enter or when the box is left; false when it was refused.
+async function takeRetirementTurn() {
+    if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
+        return true;
+    const refusal = await call('setRetirementTurn', retirementTurn.value);
+    if (refusal) {
+        refuse(retirementTurn, refusal);
+        return false;
+    }
+    await changed();
+    showRetirement();
+    return true;
+}
+
+retirementTurn.addEventListener('keydown', (event) => {
+    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+        event.preventDefault();
+        stepRetirement(event.key === 'ArrowUp' ? 1 : -1);
+    } else if (event.key === 'Enter') {
+        event.preventDefault();
+        takeRetirementTurn();
+    }
+});
+retirementTurn.addEventListener('change', takeRetirementTurn);
+retirementSpin.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button) {
+        retirementTurn.focus();
+        stepRetirement(Number(button.dataset.step));
+    }
+});
+
+for (const box of victoryBoxes) {
+    box.addEventListener('click', (event) => {
+        if (!ignoredWhenUnavailable(box, event))
+            toggled(box, () => call('setVictory', box.dataset.victory, box.checked));
+    });
+}
+
+multi.addEventListener('click', (event) => {
+    if (!ignoredWhenUnavailable(multi, event))
+        toggled(multi, () => call('setMulti', multi.checked));
+});
+
+changeSeed.addEventListener('click', async () => {
+    if (isUnavailable(changeSeed))
+        return;
+    // Milliseconds, kept to 32 bits, as the desktop takes them.
+    const refusal = await call('changeSeed', Date.now() >>> 0);
+    if (refusal)
+        say(refusal);
+    await changed();
+});
+
+form.addEventListener('submit', (event) => event.preventDefault());
+
+// --- Opening, dropping, shortcuts -----------------------------------------------------
+
+openInput.addEventListener('change', () => {
+    const [file] = openInput.files;
+    openInput.value = '';
+    if (file)
+        openFile(file);
+});
+openButton.addEventListener('click', chooseFile);
+saveButton.addEventListener('click', () => save(false));
+saveCopyButton.addEventListener('click', () => save(true));
+
+document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const item = [...event.dataTransfer.items].find((entry) => entry.kind === 'file');
+    if (!item)
+        return;
+    // Ask for the handle before anything is awaited: the drop's data goes away after.
+    const handlePromise = item.getAsFileSystemHandle?.();
+    const file = item.getAsFile();
+    const handle = await handlePromise?.catch(() => null);
+    openFile(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
+});
+
+document.addEventListener('keydown', (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey)
+        return;
+    const key = event.key.toLowerCase();
+    if (key === 'o') {
+        event.preventDefault();
+        if (!openButton.disabled)
+            chooseFile();
+    } else if (key === 's') {
+        event.preventDefault();
+        if (!saveButton.disabled)
+            save(event.shiftKey);
+    }
+});
+
+window.addEventListener('beforeunload', (event) => {
+    if (state?.modified)
+        event.preventDefault();
+});
+
+// --- Start ------------------------------------------------------------------------------
+
+// The worker answers in the order it was asked; each call waits for its own answer.
+const waiting = new Map();
+let nextCall = 0;
+
+function call(method, ...args) {
+    const id = nextCall++;
+    document.body.dataset.pending = String(waiting.size + 1);
+    return new Promise((resolve, reject) => {
+        waiting.set(id, {resolve, reject});
+        // The opened file's bytes are handed over, not copied.
+        session.postMessage({id, method, args}, args[0] instanceof Uint8Array ? [args[0].buffer] : []);
+    });
+}
+
+function answered({data: {id, result, error}}) {
+    const caller = waiting.get(id);
+    waiting.delete(id);
+    document.body.dataset.pending = String(waiting.size);
+    if (error === undefined)
+        caller.resolve(result);
+    else
+        caller.reject(new Error(error));
+}
+
+function failedToStart(error) {
+    setBusy(false, '');
+    say(`Marrow could not start in this browser: ${error.message ?? error}`);
+}
+
+try {
+    const worker = new Worker(new URL('./worker.js', import.meta.url), {type: 'module'});
+    worker.addEventListener('message', answered);
+    worker.addEventListener('error', (event) => failedToStart(event.message ? event : new Error('the worker failed')));
+    session = worker;
+    // The first answer says that the module runs.
+    call('state').then(() => {
+        ready = true;
+        document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
+        document.body.dataset.ready = 'true';
+        setBusy(false, 'Ready.');
+    }, failedToStart);
+} catch (error) {
+    failedToStart(error);
+}
