@@ -5,6 +5,7 @@
 #include "document/CMarrowDoc.h"
 #include "document/FormModel.h"
 #include "document/SaveDocument.h"
+#include "rules/NameEncoding.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 
@@ -45,10 +46,11 @@ val stringList(const std::vector<std::string>& items)
     return list;
 }
 
-// Race names are decoded by the browser, which knows the game's code pages.
+// Race names are decoded by the browser, which knows every code page the document may
+// choose for them.
 std::string decodeName(std::string_view stored, NameEncoding encoding)
 {
-    const std::string label = encoding == NameEncoding::Gbk ? "gbk" : "windows-1252";
+    const std::string label(webLabel(encoding));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
     return val::global("TextDecoder").new_(label).call<std::string>("decode", bytesToJs({bytes, stored.size()}));
 }

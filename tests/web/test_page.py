@@ -83,6 +83,11 @@ def edit_from_keyboard(list_position, gold, retirement_steps, victory_id):
             f"--victory={VICTORY_KEYS[victory_id]}={'off' if was_on else 'on'}"], gold
 
 
+# Names the page must show whatever the CLI says: those of saves whose rules were written
+# in another code page than Windows-1252. File name -> {slot: name}.
+KNOWN_NAMES = {"later-gen-subversion8.sav": {1: "Россия"}}
+
+
 def real_saves():
     return sorted(REALDATA.glob("*.sav")) if REALDATA.is_dir() else []
 
@@ -336,6 +341,9 @@ class RealSaveTest(unittest.TestCase):
                         self.assertEqual(names[position], civ["name"])
                     page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN * position)
                     self.assertEqual(page.value(1012), str(civ["gold"]), civ)
+                slots = [civ["slot"] for civ in civs]
+                for slot, name in KNOWN_NAMES.get(path.name, {}).items():
+                    self.assertEqual(names[slots.index(slot)], name)
                 # What this generation does not support stays focusable and says why.
                 for data_id, reason in ((1010, "human player's civilisation"), (1022, "no Multi flag")):
                     self.assertEqual(page.control(data_id).get_attribute("aria-disabled"), "true")
