@@ -359,5 +359,44 @@ class RealSaveTest(unittest.TestCase):
                 self.assertEqual(data, cli_edit(path, args + [f"--gold={civs[position]['slot']}={gold}"]))
 
 
+class MapTest(unittest.TestCase):
+    def canvas(self):
+        """The map canvas as the page shows it: (shown, width, height, opaque pixels, colours)."""
+        page.idle()
+        return page.driver.execute_script("""
+            const canvas = document.getElementById('map');
+            if (canvas.hidden || canvas.width === 0)
+                return [!canvas.hidden, canvas.width, canvas.height, 0, 0];
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let opaque = 0;
+            const colours = new Set();
+            for (let i = 0; i < data.length; i += 4) {
+                if (data[i + 3] === 0)
+                    continue;
+                ++opaque;
+                colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+            }
+            return [true, canvas.width, canvas.height, opaque, colours.size];""")
+
+    def test_later_save_draws_its_world_and_an_early_one_says_it_has_none(self):
+        saves = [path for path in real_saves() if path.name == "later-gen-large-map.sav"] or real_saves()[:1]
+        if not saves:
+            self.skipTest(f"no real saves in {REALDATA}")
+        page.open(saves[0])
+        shown, width, height, opaque, colours = self.canvas()
+        self.assertTrue(shown)
+        # The squares tile the diamond grid: about half the picture is covered, in many colours.
+        self.assertGreater(opaque, width * height // 3)
+        self.assertGreater(colours, 5)
+        self.assertEqual(page.driver.find_element("id", "map-note").text, "")
+
+        page.open(DEMO)
+        self.assertTrue(page.is_open())
+        self.assertEqual(self.canvas()[0], False)
+        note = page.driver.find_element("id", "map-note").text
+        self.assertIn("early generation", note)
+        self.assertIn("no map", note)
+
+
 if __name__ == "__main__":
     unittest.main()
