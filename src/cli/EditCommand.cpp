@@ -181,14 +181,8 @@ int runEdit(const QStringList& arguments)
         {"compress", "write the save compressed"},
         {"no-compress", "write the save uncompressed"},
     });
-    if (!parser.parse(arguments)) {
-        err() << "marrow-cli edit: " << parser.errorText() << Qt::endl;
-        return kExitUsage;
-    }
-    if (parser.isSet("help")) {
-        QTextStream(stdout) << parser.helpText();
-        return kExitOk;
-    }
+    if (const auto done = parseArguments(parser, arguments, "edit"))
+        return *done;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet("output")) {
         err() << "marrow-cli edit: expected IN and -o OUT" << Qt::endl;
