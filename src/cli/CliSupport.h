@@ -2,14 +2,17 @@
 // Pieces shared by the subcommands: a sink that prints load errors to stderr as they
 // come and keeps them, and the loading of a document with the editor's own steps.
 
+#include "Commands.h"
 #include "document/CMarrowDoc.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,22 @@ inline bool loadDocument(CMarrowDoc& doc, const QString& path, PrintingSink& sin
         err() << "marrow-cli: " << QString::fromStdString(error.what()) << Qt::endl;
         return false;
     }
+}
+
+// Parses a subcommand's arguments and answers --help. An exit code when the command is
+// done (help printed, or a usage error reported); nullopt when it should go on.
+[[nodiscard]] inline std::optional<int> parseArguments(QCommandLineParser& parser, const QStringList& arguments,
+                                                       const char* command)
+{
+    if (!parser.parse(arguments)) {
+        err() << "marrow-cli " << command << ": " << parser.errorText() << Qt::endl;
+        return kExitUsage;
+    }
+    if (parser.isSet("help")) {
+        QTextStream(stdout) << parser.helpText();
+        return kExitOk;
+    }
+    return std::nullopt;
 }
 
 } // namespace marrow::cli

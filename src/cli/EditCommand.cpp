@@ -116,9 +116,9 @@ QString slotList(const FormModel& form)
 void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& edits)
 {
     if (!doc.SupportsPlayerChoice() && edits.player)
-        throw UsageError("--player is not supported for saves of the later generation yet");
+        throw UsageError("--player is not supported yet for this kind of save (the game's later versions)");
     if (!doc.SupportsMulti() && edits.multi)
-        throw UsageError("--multi is not supported for saves of the later generation (they have no such flag)");
+        throw UsageError("--multi is not supported for this kind of save (the game's later versions), which has no Multi flag");
     // The civilisations the form lists, and no other: slot 0 and those out of play keep
     // their gold.
     for (const auto& [slot, amount] : edits.gold)
@@ -176,19 +176,13 @@ int runEdit(const QStringList& arguments)
         {"player", "make the civilisation in SLOT the human player's", "SLOT"},
         {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
         {"multi", "switch the Multi flag", "on|off"},
-        {"retirement-turn", "set the retirement date to the year of turn N (0-2500; for saves of the later generation the end turn, 1-1000)", "N"},
+        {"retirement-turn", "set the retirement date to the year of turn N (0-2500; for saves of the game's later versions the end turn, 1-1000)", "N"},
         {"seed", "set the random seed (0-4294967295)", "N"},
         {"compress", "write the save compressed"},
         {"no-compress", "write the save uncompressed"},
     });
-    if (!parser.parse(arguments)) {
-        err() << "marrow-cli edit: " << parser.errorText() << Qt::endl;
-        return kExitUsage;
-    }
-    if (parser.isSet("help")) {
-        QTextStream(stdout) << parser.helpText();
-        return kExitOk;
-    }
+    if (const auto done = parseArguments(parser, arguments, "edit"))
+        return *done;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet("output")) {
         err() << "marrow-cli edit: expected IN and -o OUT" << Qt::endl;

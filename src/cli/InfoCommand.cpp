@@ -186,14 +186,8 @@ int runInfo(const QStringList& arguments)
             + ". Only what is shown changes.",
         "NAME");
     parser.addOption(encodingOption);
-    if (!parser.parse(arguments)) {
-        err() << "marrow-cli info: " << parser.errorText() << Qt::endl;
-        return kExitUsage;
-    }
-    if (parser.isSet("help")) {
-        QTextStream(stdout) << parser.helpText();
-        return kExitOk;
-    }
+    if (const auto done = parseArguments(parser, arguments, "info"))
+        return *done;
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
         err() << "marrow-cli info: expected exactly one FILE" << Qt::endl;

@@ -21,14 +21,8 @@ int runMap(const QStringList& arguments)
         {"scale", QString("N pixels per half square, 1-%1 (default %2): the picture is about N(width+1) by N(height+1) pixels")
                       .arg(map::kMaximumScale).arg(map::kDefaultScale), "N"},
     });
-    if (!parser.parse(arguments)) {
-        err() << "marrow-cli map: " << parser.errorText() << Qt::endl;
-        return kExitUsage;
-    }
-    if (parser.isSet("help")) {
-        QTextStream(stdout) << parser.helpText();
-        return kExitOk;
-    }
+    if (const auto done = parseArguments(parser, arguments, "map"))
+        return *done;
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet("output")) {
         err() << "marrow-cli map: expected SAVE and -o OUT" << Qt::endl;

@@ -274,9 +274,9 @@ FormAvailability FormModel::availability(FormControl control) const
     if (readOnly())
         return {false, readOnlyReason()};
     if (control == FormControl::Player && !doc_.SupportsPlayerChoice())
-        return {false, "Marrow cannot change the human player's civilisation in saves of this generation yet."};
+        return {false, "Marrow cannot change the human player's civilisation in this kind of save (the game's later versions) yet."};
     if (control == FormControl::Multi && !doc_.SupportsMulti())
-        return {false, "Saves of this generation have no Multi flag."};
+        return {false, "This kind of save (the game's later versions) has no Multi flag."};
     // The end turn is kept twice in a later save; without its second copy it stays as it is.
     if (control == FormControl::RetirementTurn || control == FormControl::RetirementSpin) {
         if (std::string locked = doc_.RetirementTurnLockedReason(); !locked.empty())

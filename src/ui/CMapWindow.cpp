@@ -51,7 +51,8 @@ QString storedText(const std::string& stored, marrow::NameEncoding encoding)
 
 QString ownerText(std::int32_t slot, const std::string& name, marrow::NameEncoding encoding)
 {
-    return name.empty() ? QStringLiteral("slot %1").arg(slot)
+    // Named as the form names a civilisation whose race has no name.
+    return name.empty() ? QStringLiteral("Civilisation %1").arg(slot)
                         : QStringLiteral("%1 (slot %2)").arg(storedText(name, encoding)).arg(slot);
 }
 

@@ -71,6 +71,8 @@ struct RefusedRun {
     const char* message;
 };
 
+void PrintTo(const RefusedRun& run, std::ostream* os) { *os << run.name; }
+
 class MapCliRefusalTest : public clitest::CliFolderTest, public testing::WithParamInterface<RefusedRun> {};
 
 TEST_P(MapCliRefusalTest, WritesNothing)
