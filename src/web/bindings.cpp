@@ -5,12 +5,16 @@
 #include "document/CMarrowDoc.h"
 #include "document/FormModel.h"
 #include "document/SaveDocument.h"
+#include "map/MapImage.h"
+#include "map/WorldMap.h"
+#include "rules/NameEncoding.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -45,10 +49,11 @@ val stringList(const std::vector<std::string>& items)
     return list;
 }
 
-// Race names are decoded by the browser, which knows the game's code pages.
+// Race names are decoded by the browser, which knows every code page the document may
+// choose for them.
 std::string decodeName(std::string_view stored, NameEncoding encoding)
 {
-    const std::string label = encoding == NameEncoding::Gbk ? "gbk" : "windows-1252";
+    const std::string label(webLabel(encoding));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
     return val::global("TextDecoder").new_(label).call<std::string>("decode", bytesToJs({bytes, stored.size()}));
 }
@@ -220,7 +225,37 @@ public:
         return result;
     }
 
+    // The open save's map as {ok, why, width, height, bytes}: RGBA rows at the largest
+    // scale (up to 8 pixels per half square) whose picture is at most kMapWidth pixels
+    // wide; why says in words why there is none. The map reads the document, never edits.
+    [[nodiscard]] val worldMap() const
+    {
+        val out = val::object();
+        std::string why;
+        try {
+            const map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
+            why = reading.why;
+            if (reading.map) {
+                const std::int32_t scale = std::clamp<std::int32_t>(kMapWidth / (reading.map->width() + 1), 1, 8);
+                if (const std::optional<map::MapPicture> picture = map::renderMap(*reading.map, scale)) {
+                    out.set("width", picture->width);
+                    out.set("height", picture->height);
+                    out.set("bytes", bytesToJs(picture->rgba));
+                } else {
+                    why = "This map is too large to draw.";
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            why = "Not enough memory to draw this map.";
+        }
+        out.set("ok", why.empty());
+        out.set("why", why);
+        return out;
+    }
+
 private:
+    static constexpr std::int32_t kMapWidth = 1024;
+
     template <class Change>
     std::string ifOpen(Change change)
     {
@@ -255,6 +290,7 @@ EMSCRIPTEN_BINDINGS(marrow)
         .constructor<>()
         .function("open", &Session::open)
         .function("state", &Session::state)
+        .function("worldMap", &Session::worldMap)
         .function("setGold", &Session::setGold)
         .function("stepRetirementTurn", &Session::stepRetirementTurn)
         .function("setRetirementTurn", &Session::setRetirementTurn)

@@ -83,6 +83,11 @@ def edit_from_keyboard(list_position, gold, retirement_steps, victory_id):
             f"--victory={VICTORY_KEYS[victory_id]}={'off' if was_on else 'on'}"], gold
 
 
+# Names the page must show whatever the CLI says: those of saves whose rules were written
+# in another code page than Windows-1252. File name -> {slot: name}.
+KNOWN_NAMES = {"later-gen-subversion8.sav": {1: "Россия"}}
+
+
 def real_saves():
     return sorted(REALDATA.glob("*.sav")) if REALDATA.is_dir() else []
 
@@ -336,6 +341,9 @@ class RealSaveTest(unittest.TestCase):
                         self.assertEqual(names[position], civ["name"])
                     page.control(1009).send_keys(Keys.HOME + Keys.ARROW_DOWN * position)
                     self.assertEqual(page.value(1012), str(civ["gold"]), civ)
+                slots = [civ["slot"] for civ in civs]
+                for slot, name in KNOWN_NAMES.get(path.name, {}).items():
+                    self.assertEqual(names[slots.index(slot)], name)
                 # What this generation does not support stays focusable and says why.
                 for data_id, reason in ((1010, "human player's civilisation"), (1022, "no Multi flag")):
                     self.assertEqual(page.control(data_id).get_attribute("aria-disabled"), "true")
@@ -349,6 +357,45 @@ class RealSaveTest(unittest.TestCase):
                 args, gold = edit_from_keyboard(position, 777, -1, 1016)
                 name, data = page.download("save-copy")
                 self.assertEqual(data, cli_edit(path, args + [f"--gold={civs[position]['slot']}={gold}"]))
+
+
+class MapTest(unittest.TestCase):
+    def canvas(self):
+        """The map canvas as the page shows it: (shown, width, height, opaque pixels, colours)."""
+        page.idle()
+        return page.driver.execute_script("""
+            const canvas = document.getElementById('map');
+            if (canvas.hidden || canvas.width === 0)
+                return [!canvas.hidden, canvas.width, canvas.height, 0, 0];
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            let opaque = 0;
+            const colours = new Set();
+            for (let i = 0; i < data.length; i += 4) {
+                if (data[i + 3] === 0)
+                    continue;
+                ++opaque;
+                colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+            }
+            return [true, canvas.width, canvas.height, opaque, colours.size];""")
+
+    def test_later_save_draws_its_world_and_an_early_one_says_it_has_none(self):
+        saves = [path for path in real_saves() if path.name == "later-gen-large-map.sav"] or real_saves()[:1]
+        if not saves:
+            self.skipTest(f"no real saves in {REALDATA}")
+        page.open(saves[0])
+        shown, width, height, opaque, colours = self.canvas()
+        self.assertTrue(shown)
+        # The squares tile the diamond grid: about half the picture is covered, in many colours.
+        self.assertGreater(opaque, width * height // 3)
+        self.assertGreater(colours, 5)
+        self.assertEqual(page.driver.find_element("id", "map-note").text, "")
+
+        page.open(DEMO)
+        self.assertTrue(page.is_open())
+        self.assertEqual(self.canvas()[0], False)
+        note = page.driver.find_element("id", "map-note").text
+        self.assertIn("early generation", note)
+        self.assertIn("no map", note)
 
 
 if __name__ == "__main__":

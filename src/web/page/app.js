@@ -208,6 +208,7 @@ async function openFile(file, handle = null) {
         $('#file-name').textContent = file.name;
         civList.selectedIndex = 0;
         await showState();
+        await showMap();
         const notes = [...result.messages];
         if (state.readOnly && !notes.includes(state.readOnlyReason))
             notes.push(state.readOnlyReason);
@@ -225,7 +226,41 @@ async function openFile(file, handle = null) {
     }
 }
 
+// The world of the open save, drawn by the core; an early save says why it has none.
+async function showMap() {
+    const section = $('#map-section');
+    const canvas = $('#map');
+    const note = $('#map-note');
+    let result;
+    try {
+        result = await call('worldMap');
+    } catch (error) {
+        result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
+    }
+    section.hidden = false;
+    note.textContent = result.ok ? '' : result.why;
+    note.hidden = result.ok;
+    canvas.hidden = !result.ok;
+    if (!result.ok)
+        return;
+    const {bytes, width, height} = result;
+    canvas.width = width;
+    canvas.height = height;
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+}
+
+function clearMap() {
+    $('#map-section').hidden = true;
+    $('#map-note').textContent = '';
+    const canvas = $('#map');
+    canvas.hidden = true;
+    canvas.width = 0;
+    canvas.height = 0;
+}
+
 function clearForm() {
+    clearMap();
     form.setAttribute('aria-disabled', 'true');
     $('#file-name').textContent = '';
     for (const box of form.querySelectorAll('input[type="text"]'))
