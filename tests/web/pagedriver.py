@@ -115,7 +115,7 @@ class Page:
             const ids = (arguments[0].getAttribute('aria-describedby') ?? '').split(' ').filter(Boolean);
             return ids.map((id) => document.getElementById(id).textContent).join(' ');""", self.control(data_id))
 
-    def expect_message(self, text, timeout=5):
+    def expect_message(self, text, timeout=TIMEOUT):
         """Waits for the alert to say text (it is written a frame after the change)."""
         try:
             WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda _: self.message() == text)
