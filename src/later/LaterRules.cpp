@@ -3,6 +3,7 @@
 #include "WalkCursor.h"
 #include "rules/CBIC.h"
 #include "rules/RaceRecord.h"
+#include "savefile/FixedText.h"
 
 #include <algorithm>
 
@@ -15,9 +16,7 @@ constexpr std::size_t kGoodNameSize = 24;  // a GOOD record starts with its name
 
 std::string goodNameInRecord(std::span<const std::uint8_t> record)
 {
-    const auto field = record.first(std::min(record.size(), kGoodNameSize));
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    return std::string(field.begin(), end);
+    return fixedText(record, kGoodNameSize);
 }
 
 // GAME record: N at +8 and N words, then the calendar relative to q = 12 + 4N.

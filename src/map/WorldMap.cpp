@@ -3,6 +3,7 @@
 #include "document/CMarrowDoc.h"
 #include "later/LaterSave.h"
 #include "savefile/ByteOrder.h"
+#include "savefile/FixedText.h"
 
 #include <algorithm>
 #include <array>
@@ -42,12 +43,6 @@ std::span<const std::uint8_t> bodyAt(std::span<const std::uint8_t> image, std::s
     if (length > image.size() - at)
         return {};
     return image.subspan(at, length);
-}
-
-std::string textField(std::span<const std::uint8_t> body, std::size_t size)
-{
-    const auto field = body.first(std::min(body.size(), size));
-    return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
 }
 
 } // namespace
@@ -107,7 +102,7 @@ struct MapReader {
             city.x = le::load16(record.data() + kCityX);
             city.y = le::load16(record.data() + kCityY);
             city.owner = record[kCityOwner];  // one byte: the next three can hold leftovers
-            city.name = textField(bodyAt(image, placesOfCity.name), kCityNameSize);
+            city.name = fixedText(bodyAt(image, placesOfCity.name), kCityNameSize);
             if (Square* square = map.squareAt(city.x, city.y))
                 square->city = static_cast<std::int32_t>(map.cities_.size());
             map.cities_.push_back(std::move(city));

@@ -1,6 +1,7 @@
 #include "RaceRecord.h"
 
 #include "savefile/ByteOrder.h"
+#include "savefile/FixedText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,10 +31,7 @@ std::string raceNameInRecord(std::span<const std::uint8_t> record)
     const std::uint64_t nameOffset = countBOffset + 4 + kRaceSecondEntrySize * *innerB + kRaceGapBeforeName;
     if (nameOffset >= record.size())
         return {};
-    const auto name = record.subspan(static_cast<std::size_t>(nameOffset)).first(
-        std::min(kRaceNameFieldSize, record.size() - static_cast<std::size_t>(nameOffset)));
-    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
-    return std::string(name.begin(), end);
+    return fixedText(record.subspan(static_cast<std::size_t>(nameOffset)), kRaceNameFieldSize);
 }
 
 } // namespace marrow
