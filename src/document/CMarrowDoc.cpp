@@ -228,7 +228,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         keeper_ = std::move(copy);
         image = keptBytes_;
     }
-    const KeptImage kept{image, keeper_};
+    const KeptImage kept{image};
     // A file too short to say its format version is no save of either generation.
     std::array<std::uint8_t, 10> header{};
     static_assert(header.size() == later::kFormatVersionEnd);
