@@ -41,19 +41,23 @@ enum class Embedded { Loaded, TagMismatch, Refused };
 // affair (its message, nothing consumed); a record that runs past the image or is too
 // short for its player number refuses the whole LEAD.
 template <typename Record>
-Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBody, MessageSink& sink)
+Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBody, MessageSink& sink, bool view)
 {
+    const auto load = [&] {
+        return view ? record.Load(KeptImage{reader.image()}, reader.offset(), sink)
+                    : record.Load(reader.image(), reader.offset(), sink);
+    };
     const auto head = reader.peek(4);
     if (head.empty())
         return Embedded::Refused;
     if (le::load32(head.data()) != record.Tag) {
-        (void)record.Load(reader.image(), reader.offset(), sink);
+        (void)load();
         return Embedded::TagMismatch;
     }
     const auto frame = reader.peek(kFrameSize);
     if (frame.empty() || !reader.fits(kFrameSize + std::size_t(le::load32(frame.data() + 4))))
         return Embedded::Refused;
-    const std::int32_t result = record.Load(reader.image(), reader.offset(), sink);
+    const std::int32_t result = load();
     if (result <= 0 || record.Data.size() < minimumBody)
         return Embedded::Refused;
     reader.skip(static_cast<std::size_t>(result));
@@ -62,9 +66,9 @@ Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBod
 
 } // namespace
 
-std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
+std::int32_t CLEAD::load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
                          std::int32_t bldgCount, std::int32_t prtoCount, std::int32_t ruleWord,
-                         std::int32_t goodCount, MessageSink& sink)
+                         std::int32_t goodCount, MessageSink& sink, bool view)
 {
     Clear();
     const auto fail = [&] {
@@ -126,19 +130,19 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
         const std::size_t arrays = hasSeries4(formatVersion) ? 5 : 4;
         if (!reader.fits(s, 4 * arrays))
             return fail();
-        reader.words32(Series1, s);
-        reader.words32(Series2, s);
-        reader.words32(Series3, s);
+        Series1 = KeptWords::read(reader, s, view);
+        Series2 = KeptWords::read(reader, s, view);
+        Series3 = KeptWords::read(reader, s, view);
         if (hasSeries4(formatVersion))
-            reader.words32(Series4, s);
-        reader.words32(Series5, s);
+            Series4 = KeptWords::read(reader, s, view);
+        Series5 = KeptWords::read(reader, s, view);
     }
     if (!reader.ok())
         return fail();
 
-    if (loadEmbedded(Cult, reader, kCultMinimumBody, sink) == Embedded::Refused
-        || loadEmbedded(Espn1, reader, kEspnMinimumBody, sink) == Embedded::Refused
-        || loadEmbedded(Espn2, reader, kEspnMinimumBody, sink) == Embedded::Refused)
+    if (loadEmbedded(Cult, reader, kCultMinimumBody, sink, view) == Embedded::Refused
+        || loadEmbedded(Espn1, reader, kEspnMinimumBody, sink, view) == Embedded::Refused
+        || loadEmbedded(Espn2, reader, kEspnMinimumBody, sink, view) == Embedded::Refused)
         return fail();
 
     const std::uint32_t tailCount = reader.u32();
@@ -200,12 +204,12 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
         }
     }
 
-    out.writeWords32(Series1);
-    out.writeWords32(Series2);
-    out.writeWords32(Series3);
+    out.write(Series1.bytes());
+    out.write(Series2.bytes());
+    out.write(Series3.bytes());
     if (hasSeries4(formatVersion))
-        out.writeWords32(Series4);
-    out.writeWords32(Series5);
+        out.write(Series4.bytes());
+    out.write(Series5.bytes());
 
     // An embedded record whose tag was missing consumed nothing at load, so it writes
     // nothing: an empty frame in its place would be refused when the file is read again.
@@ -237,10 +241,12 @@ void CLEAD::Clear()
         words->clear();
         words->shrink_to_fit();
     }
-    for (auto* words : {&Bldg32, &Series1, &Series2, &Series3, &Series4, &Series5, &TailValues}) {
+    for (auto* words : {&Bldg32, &TailValues}) {
         words->clear();
         words->shrink_to_fit();
     }
+    for (auto* series : {&Series1, &Series2, &Series3, &Series4, &Series5})
+        series->clear();
     Length = 0;
     Live = false;
     loadedWith_ = {};
