@@ -245,8 +245,7 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
     GTEST_SKIP() << "marrow-cli is built with AddressSanitizer";
 #endif
     // Millions of empty UNIT sections: each becomes a record of its own, so the records
-    // need several times the file's size: more than the limit below on their own, however
-    // little the program's libraries take.
+    // need as much memory again as the file.
     constexpr std::size_t kUnits = 8'000'000;
     ByteVector save = buildSave(standardSave());
     const ByteVector unit = Bytes().tag("UNIT").u32(0).data;
@@ -261,8 +260,9 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
 
     QProcess process;
     process.setChildProcessModifier([] {
-        // The image (64 MB) fits; the records sized to the file (256 MB) do not.
-        constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+        // The image (64 MB) and its records (64 MB) together exceed it, whatever the
+        // program's own libraries take.
+        constexpr rlim_t kAddressSpace = rlim_t{112} << 20;
         const rlimit limit{kAddressSpace, kAddressSpace};
         ::setrlimit(RLIMIT_AS, &limit);
     });
