@@ -66,17 +66,9 @@ void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value)
 
 // --- SectionBytes ----------------------------------------------------------------------
 
-SectionBytes SectionBytes::viewing(const std::uint8_t* frame)
+void SectionBytes::copyFrame(const std::uint8_t* frame)
 {
-    SectionBytes bytes;
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frame));
-    if ((address & kOwned) == 0) {
-        bytes.word_ = address;
-    } else {
-        // Never on the systems Marrow runs on; a copy is right wherever the image lies.
-        bytes.assign(std::span(frame + kFrame, le::load32(frame + 4)));
-    }
-    return bytes;
+    assign(std::span(frame + kFrame, le::load32(frame + 4)));
 }
 
 SectionBytes::SectionBytes(const SectionBytes& other)
@@ -94,19 +86,8 @@ SectionBytes& SectionBytes::operator=(const SectionBytes& other)
     return *this;
 }
 
-SectionBytes& SectionBytes::operator=(SectionBytes&& other) noexcept
+void SectionBytes::freeOwned() noexcept
 {
-    if (this != &other) {
-        release();
-        word_ = std::exchange(other.word_, 0);
-    }
-    return *this;
-}
-
-void SectionBytes::release() noexcept
-{
-    if ((word_ & kOwned) == 0)
-        return;
     const std::uint8_t* block = frame();
     std::allocator<std::uint8_t>().deallocate(const_cast<std::uint8_t*>(block), kFrame + le::load32(block + 4));
 }

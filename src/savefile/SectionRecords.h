@@ -46,11 +46,27 @@ public:
     // Bytes owned from the start: a record loaded from a buffer nobody keeps.
     explicit SectionBytes(std::span<const std::uint8_t> bytes) { assign(bytes); }
     // A view of the section whose 8-byte frame starts at frame, inside a kept image.
-    [[nodiscard]] static SectionBytes viewing(const std::uint8_t* frame);
+    [[nodiscard]] static SectionBytes viewing(const std::uint8_t* frame)
+    {
+        SectionBytes bytes;
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frame));
+        if ((address & kOwned) == 0)
+            bytes.word_ = address;
+        else
+            bytes.copyFrame(frame);  // never on the systems Marrow runs on
+        return bytes;
+    }
     SectionBytes(const SectionBytes& other);
     SectionBytes& operator=(const SectionBytes& other);
     SectionBytes(SectionBytes&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
-    SectionBytes& operator=(SectionBytes&& other) noexcept;
+    SectionBytes& operator=(SectionBytes&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            word_ = std::exchange(other.word_, 0);
+        }
+        return *this;
+    }
     ~SectionBytes() { release(); }
 
     [[nodiscard]] std::size_t size() const noexcept { return word_ != 0 ? le::load32(frame() + 4) : 0; }
@@ -96,7 +112,13 @@ private:
     {
         return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(word_ & ~kOwned));
     }
-    void release() noexcept;
+    void release() noexcept
+    {
+        if ((word_ & kOwned) != 0)
+            freeOwned();
+    }
+    void freeOwned() noexcept;
+    void copyFrame(const std::uint8_t* frame);
 
     std::uint64_t word_ = 0;
 };
@@ -116,6 +138,10 @@ public:
     void Clear() noexcept { Data.clear(); }
 
 protected:
+    static constexpr std::size_t kFrameSize = 8;
+    // A load's result is a signed 32-bit count of the bytes taken.
+    static constexpr std::size_t kMaxLoadResult = 0x7FFFFFFF;
+
     CSectionRecord() = default;
     ~CSectionRecord() = default;
     CSectionRecord(const CSectionRecord&) = default;
@@ -141,10 +167,19 @@ public:
     {
         return loadSection(Tag, image, at, sink, false);
     }
-    // Views the section in the kept image.
+    // Views the section in the kept image. Inline: a large save holds hundreds of
+    // thousands of sections, and most load.
     [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink)
     {
-        return loadSection(Tag, image.bytes, at, sink, true);
+        const Image bytes = image.bytes;
+        if (at <= bytes.size() && bytes.size() - at >= kFrameSize && le::load32(bytes.data() + at) == Tag) {
+            const std::uint32_t length = le::load32(bytes.data() + at + 4);
+            if (length <= bytes.size() - at - kFrameSize && at + kFrameSize + length <= kMaxLoadResult) {
+                Data = SectionBytes::viewing(bytes.data() + at);
+                return static_cast<std::int32_t>(kFrameSize + length);
+            }
+        }
+        return loadSection(Tag, bytes, at, sink, true);
     }
     void Save(Output& out) const { saveSection(Tag, out); }
 };
