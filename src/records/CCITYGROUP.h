@@ -8,7 +8,7 @@
 //   9    BITM          plain frame
 
 #include "savefile/ByteReader.h"
-#include "savefile/KeptWords.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/SectionRecords.h"
 #include "savefile/Tags.h"
 

@@ -12,7 +12,7 @@
 //            12  4k  Values1, then Values2, Values3, Values4 (only when k > 0)
 
 #include "savefile/ByteReader.h"
-#include "savefile/KeptWords.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/SectionRecords.h"
 #include "savefile/Tags.h"
 

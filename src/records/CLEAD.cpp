@@ -30,7 +30,7 @@ bool hasSeries4(std::uint8_t formatVersion)
     return formatVersion == 15 || formatVersion == 16;
 }
 
-bool liveFlagSet(const std::vector<std::uint8_t>& body)
+bool liveFlagSet(std::span<const std::uint8_t> body)
 {
     return body.size() > CLEAD::kLiveFlagOffset && (body[CLEAD::kLiveFlagOffset] & 1u) != 0;
 }
@@ -78,8 +78,10 @@ std::int32_t CLEAD::load(Image image, std::size_t at, std::uint8_t formatVersion
     };
 
     ByteReader reader(image, at);
-    if (!readSectionFrame(reader, Tag, Data, kMinimumBodyLength))
+    std::span<const std::uint8_t> body;
+    if (!readSectionFrame(reader, Tag, body, kMinimumBodyLength))
         return fail();
+    Data = KeptBytes::of(body, view);
     Length = static_cast<std::uint32_t>(Data.size());
 
     // Every slot takes at least its count word.
@@ -172,7 +174,7 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
     }
     out.writeU32(Tag);
     out.writeU32(Length);
-    out.write(Data);
+    out.write(Data.span());
 
     const std::size_t slots = std::min(detail::elementCount(slotCount), PlayerLists.size());
     for (std::size_t p = 0; p < slots; ++p) {
@@ -233,7 +235,8 @@ void CLEAD::Clear()
     Espn2.Clear();
     PlayerLists.clear();
     PlayerLists.shrink_to_fit();
-    for (auto* bytes : {&Data, &Bldg8, &Good96, &Good8}) {
+    Data.clear();
+    for (auto* bytes : {&Bldg8, &Good96, &Good8}) {
         bytes->clear();
         bytes->shrink_to_fit();
     }
@@ -259,7 +262,7 @@ std::int32_t CLEAD::GetPlayerNumber() const
 
 void CLEAD::SetPlayerNumber(std::int32_t number)
 {
-    (void)le::write32(Data, kPlayerNumberOffset, static_cast<std::uint32_t>(number));
+    (void)le::write32(Data.mutableBytes(), kPlayerNumberOffset, static_cast<std::uint32_t>(number));
     Cult.SetPlayerNumber(number);
     Espn1.SetPlayerNumber(number);
     Espn2.SetPlayerNumber(number);
@@ -282,7 +285,7 @@ std::int32_t CLEAD::GetGoldPart2() const
 
 void CLEAD::SetGoldPart2(std::int32_t value)
 {
-    (void)le::write32(Data, kGoldPart2Offset, static_cast<std::uint32_t>(value));
+    (void)le::write32(Data.mutableBytes(), kGoldPart2Offset, static_cast<std::uint32_t>(value));
 }
 
 std::int32_t CLEAD::GetTreasury() const
@@ -318,15 +321,18 @@ void CLEAD::SwapPlayerEntries(std::int32_t i, std::int32_t j)
     };
     const auto byteI = place(i, kPlayerBytesOffset, 1);
     const auto byteJ = place(j, kPlayerBytesOffset, 1);
-    if (byteI && byteJ)
-        std::swap(Data[*byteI], Data[*byteJ]);
+    if (byteI && byteJ) {
+        const auto bytes = Data.mutableBytes();
+        std::swap(bytes[*byteI], bytes[*byteJ]);
+    }
     const auto wordI = place(i, kPlayerWordsOffset, 4);
     const auto wordJ = place(j, kPlayerWordsOffset, 4);
     if (wordI && wordJ) {
         const std::uint32_t valueI = le::load32(Data.data() + *wordI);
         const std::uint32_t valueJ = le::load32(Data.data() + *wordJ);
-        le::store32(Data.data() + *wordI, valueJ);
-        le::store32(Data.data() + *wordJ, valueI);
+        const auto bytes = Data.mutableBytes();
+        le::store32(bytes.data() + *wordI, valueJ);
+        le::store32(bytes.data() + *wordJ, valueI);
     }
 }
 

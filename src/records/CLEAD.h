@@ -16,7 +16,7 @@
 //  13  4 + 4M                 TailValues: count M, then M values
 
 #include "savefile/ByteReader.h"
-#include "savefile/KeptWords.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/SectionRecords.h"
 #include "savefile/Tags.h"
 
@@ -42,7 +42,7 @@ public:
 
     std::uint32_t Tag = tag::LEAD;
     std::uint32_t Length = 0;
-    std::vector<std::uint8_t> Data;
+    KeptBytes Data;  // copied on the first edit
     std::vector<std::uint16_t> Bldg16A, Bldg16B, Bldg16C;
     std::vector<std::uint32_t> Bldg32;
     std::vector<std::uint8_t> Bldg8;

@@ -3,7 +3,7 @@
 // values held, cut or zero-filled to that count, so that what a record writes always
 // matches what its Load will read back with the same counts.
 
-#include "savefile/KeptWords.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/Output.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Word arrays that view the kept image until changed, or copy what a passing buffer held.
 
-#include "savefile/KeptWords.h"
+#include "savefile/KeptBytes.h"
 
 #include <gtest/gtest.h>
 
