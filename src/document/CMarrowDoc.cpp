@@ -388,16 +388,17 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             loadListed(PalvList, kept, scan, cursor, sink);
             break;
         case tag::CITY: {
-            auto city = std::make_unique<CCITYGROUP>();
-            const std::int32_t result = city->Load(kept, cursor, sink);
+            makeRoomInFullList(CityList, image, cursor);
+            CCITYGROUP& city = CityList.emplace_back();
+            const std::int32_t result = city.Load(kept, cursor, sink);
             if (result > 0) {
                 // A damaged block costs the city that block only; the scan goes on after
                 // the whole run and never looks inside it again.
-                scan.discardedRecords += static_cast<std::uint64_t>(city->failedParts());
-                scan.droppedBytes += city->lostBytes();
-                CityList.push_back(std::move(city));
+                scan.discardedRecords += static_cast<std::uint64_t>(city.failedParts());
+                scan.droppedBytes += city.lostBytes();
                 scan.take(cursor, result);
             } else {
+                CityList.pop_back();
                 scan.discard(cursor);
             }
             break;

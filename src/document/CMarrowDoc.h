@@ -79,7 +79,7 @@ public:
     std::vector<CTILE> TileList;
     std::vector<CCONT> ContList;
     std::vector<CUNIT> UnitList;
-    std::vector<std::unique_ptr<CCITYGROUP>> CityList;
+    std::vector<CCITYGROUP> CityList;
     std::vector<CCLNY> ClnyList;
     std::vector<CPALV> PalvList;
     // A later-generation save; null for the early generation.

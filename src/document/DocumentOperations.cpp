@@ -83,11 +83,11 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
     for (auto& unit : UnitList)
         exchangeOwner(unit);
     for (auto& city : CityList) {
-        const std::int32_t owner = city->GetOwner();
+        const std::int32_t owner = city.GetOwner();
         if (owner == pa)
-            city->SetOwner(pa, pb);
+            city.SetOwner(pa, pb);
         else if (owner == pb)
-            city->SetOwner(pb, pa);
+            city.SetOwner(pb, pa);
     }
     for (auto& colony : ClnyList)
         exchangeOwner(colony);

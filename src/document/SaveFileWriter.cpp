@@ -84,7 +84,7 @@ void CMarrowDoc::WriteSaveFile(Output& out) const
     runs.addAll(UnitList);
     runs.flush();
     for (const auto& city : CityList)
-        city->Save(out);
+        city.Save(out);
     runs.addAll(ClnyList);
     runs.flush();
     detail::writeWords32Exactly(out, PalvPrefixWords, kPalvPrefixWordCount);

@@ -25,7 +25,7 @@ protected:
             const CLEAD& lead = *doc_->LeadSlots[slot];
             before_.push_back({lead.PlayerLists, saveLead(lead)});
         }
-        otherCity_ = test::savedBytes(*doc_->CityList[2]);
+        otherCity_ = test::savedBytes(doc_->CityList[2]);
         opaqueTile_ = test::savedBytes(doc_->TileList[3]);
     }
 
@@ -134,19 +134,19 @@ TEST_P(PlayerSlotExchangeTest, CitiesMoveWithTheirEntriesAndPerPlayerValues)
         return test::wordAt(city.Cities[3].Data, 4 + 4 * std::size_t(player));
     };
 
-    const CCITYGROUP& capital = *doc_->CityList[0];
+    const CCITYGROUP& capital = doc_->CityList[0];
     EXPECT_EQ(capital.GetOwner(), pb);
     // Only the entries that named the old owner follow it.
     EXPECT_EQ(binfPlayers(capital), (std::vector<std::int32_t>{pb, pb, pb}));
     EXPECT_EQ(valueOf(capital, pa), 1000u + static_cast<std::uint32_t>(pb));
     EXPECT_EQ(valueOf(capital, pb), 1000u + static_cast<std::uint32_t>(pa));
 
-    const CCITYGROUP& rival = *doc_->CityList[1];
+    const CCITYGROUP& rival = doc_->CityList[1];
     EXPECT_EQ(rival.GetOwner(), pa);
     EXPECT_EQ(binfPlayers(rival), (std::vector<std::int32_t>{pa}));
     EXPECT_EQ(valueOf(rival, pa), 1000u + static_cast<std::uint32_t>(pb));
 
-    EXPECT_EQ(test::savedBytes(*doc_->CityList[2]), otherCity_);
+    EXPECT_EQ(test::savedBytes(doc_->CityList[2]), otherCity_);
 }
 
 TEST_P(PlayerSlotExchangeTest, MasksExchangeTheBitsOfTheTwoSlots)
