@@ -177,19 +177,23 @@ void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t curs
 }
 
 // Loads a listed record at the cursor: kept and taken on success, discarded otherwise.
+// With run, the sections of the same kind that follow it load too, as the scan would
+// load them one by one: a map's sections come in runs of hundreds of thousands.
 template <typename Record>
 void loadListed(std::vector<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
-                MessageSink& sink)
+                MessageSink& sink, bool run = true)
 {
-    makeRoomInFullList(list, image.bytes, cursor);
-    Record& record = list.emplace_back();
-    const std::int32_t result = record.Load(image, cursor, sink);
-    if (result > 0) {
+    do {
+        makeRoomInFullList(list, image.bytes, cursor);
+        Record& record = list.emplace_back();
+        const std::int32_t result = record.Load(image, cursor, sink);
+        if (result <= 0) {
+            list.pop_back();
+            scan.discard(cursor);
+            return;
+        }
         scan.take(cursor, result);
-    } else {
-        list.pop_back();
-        scan.discard(cursor);
-    }
+    } while (run && scan.hasTagAt(cursor) && scan.wordAt(cursor) == Record::Tag);
 }
 
 // A single member loads every copy into a fresh record and takes it only when it loads,
@@ -363,7 +367,8 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             break;
         case tag::CONT: {
             const std::size_t before = ContList.size();
-            loadListed(ContList, kept, scan, cursor, sink);
+            // One at a time: the good words may follow any of them.
+            loadListed(ContList, kept, scan, cursor, sink, false);
             const bool loaded = ContList.size() > before;
             if (loaded && ContCount > 0 && ContList.size() == static_cast<std::size_t>(ContCount) && GoodCount > 0) {
                 ByteReader reader(image, cursor);
