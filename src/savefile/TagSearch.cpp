@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MARROW_TAG_SEARCH_AVX2 1
+#define MARROW_TAG_SEARCH_X86 1
 #include <immintrin.h>
 #endif
 
@@ -20,7 +20,7 @@ bool TagFinder::isTag(std::uint32_t word) const noexcept
         != tags_.begin() + static_cast<std::ptrdiff_t>(count_);
 }
 
-std::size_t TagFinder::findScalar(Image image, std::size_t from) const noexcept
+std::size_t TagFinder::findPortable(Image image, std::size_t from) const noexcept
 {
     if (image.size() < 4)
         return image.size();
@@ -32,13 +32,14 @@ std::size_t TagFinder::findScalar(Image image, std::size_t from) const noexcept
     return image.size();
 }
 
-#ifdef MARROW_TAG_SEARCH_AVX2
+#ifdef MARROW_TAG_SEARCH_X86
 
+// Each vector path looks at positions from `from` on, a step at a time, while a whole
+// step's loads lie inside size, and returns the first position of a tag (found true) or
+// where the steps stopped; the portable path takes the last positions, fewer than a step.
 struct TagFinderVector {
-    // Positions from `from` on, 32 a step, while a whole step's four loads lie inside
-    // size. Returns the first position of a tag, or where the steps stopped (found false).
-    __attribute__((target("avx2"))) static std::size_t find(const TagFinder& finder, const std::uint8_t* data,
-                                                            std::size_t size, std::size_t from, bool& found) noexcept
+    __attribute__((target("avx2"))) static std::size_t findAvx2(const TagFinder& finder, const std::uint8_t* data,
+                                                                std::size_t size, std::size_t from, bool& found) noexcept
     {
         constexpr std::size_t kStep = 32;
         const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -77,24 +78,102 @@ struct TagFinderVector {
         }
         return at;
     }
+
+    // One two-register table lookup per byte of the word and group of tags: the whole
+    // byte at once instead of two nibbles, twice the positions a step. Only for tags of
+    // bytes below 0x80 (the lookup sees 7 bits).
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static std::size_t findAvx512Vbmi(
+        const TagFinder& finder, const std::uint8_t* data, std::size_t size, std::size_t from, bool& found) noexcept
+    {
+        constexpr std::size_t kStep = 64;
+        __m512i below[2][4];  // entries for bytes 0x00-0x3F
+        __m512i above[2][4];  // and 0x40-0x7F
+        for (std::size_t g = 0; g < 2; ++g)
+            for (std::size_t k = 0; k < 4; ++k) {
+                below[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data());
+                above[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data() + 64);
+            }
+        const __m512i sign = _mm512_set1_epi8(static_cast<char>(0x80));
+        constexpr int kOr3 = 0xFE;   // a | b | c
+        constexpr int kAnd3 = 0x80;  // a & b & c
+        found = false;
+        std::size_t at = from;
+        while (at < size && size - at >= kStep + 3) {
+            const std::uint8_t* const p = data + at;
+            __m512i b0 = _mm512_loadu_si512(p);
+            __m512i b1 = _mm512_loadu_si512(p + 1);
+            __m512i b2 = _mm512_loadu_si512(p + 2);
+            __m512i b3 = _mm512_loadu_si512(p + 3);
+            asm("" : "+v"(b0), "+v"(b1), "+v"(b2), "+v"(b3));
+            // A byte >= 0x80 starts or continues no tag here, whatever its low 7 bits.
+            const __mmask64 ascii =
+                _mm512_testn_epi8_mask(_mm512_ternarylogic_epi32(b0, b1, _mm512_or_si512(b2, b3), kOr3), sign);
+            // Bit b of a lane is set where bytes 0-2 of the word there are tag b's; the
+            // test against byte 3's bits finishes the word.
+            const __m512i first = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(below[0][0], b0, above[0][0]),
+                                                            _mm512_permutex2var_epi8(below[0][1], b1, above[0][1]),
+                                                            _mm512_permutex2var_epi8(below[0][2], b2, above[0][2]), kAnd3);
+            const __m512i second = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(below[1][0], b0, above[1][0]),
+                                                             _mm512_permutex2var_epi8(below[1][1], b1, above[1][1]),
+                                                             _mm512_permutex2var_epi8(below[1][2], b2, above[1][2]), kAnd3);
+            const __mmask64 hits =
+                _mm512_mask_test_epi8_mask(ascii, first, _mm512_permutex2var_epi8(below[0][3], b3, above[0][3]))
+                | _mm512_mask_test_epi8_mask(ascii, second, _mm512_permutex2var_epi8(below[1][3], b3, above[1][3]));
+            if (hits != 0) {
+                found = true;
+                return at + static_cast<std::size_t>(__builtin_ctzll(hits));
+            }
+            at += kStep;
+        }
+        return at;
+    }
 };
 
 #endif
 
+bool TagFinder::offers(TagSearchPath path) noexcept
+{
+    switch (path) {
+    case TagSearchPath::Portable:
+        return true;
+#ifdef MARROW_TAG_SEARCH_X86
+    case TagSearchPath::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case TagSearchPath::Avx512Vbmi:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vbmi");
+#else
+    case TagSearchPath::Avx2:
+    case TagSearchPath::Avx512Vbmi:
+        return false;
+#endif
+    }
+    return false;
+}
+
+std::size_t TagFinder::find(Image image, std::size_t from, TagSearchPath path) const noexcept
+{
+#ifdef MARROW_TAG_SEARCH_X86
+    bool found = false;
+    std::size_t at = from;
+    if (path == TagSearchPath::Avx512Vbmi && asciiTags_ && offers(path))
+        at = TagFinderVector::findAvx512Vbmi(*this, image.data(), image.size(), from, found);
+    else if (path == TagSearchPath::Avx2 && offers(path))
+        at = TagFinderVector::findAvx2(*this, image.data(), image.size(), from, found);
+    return found ? at : findPortable(image, at);
+#else
+    (void)path;
+    return findPortable(image, from);
+#endif
+}
+
 std::size_t TagFinder::find(Image image, std::size_t from) const noexcept
 {
-#ifdef MARROW_TAG_SEARCH_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        bool found = false;
-        const std::size_t at = TagFinderVector::find(*this, image.data(), image.size(), from, found);
-        if (found)
-            return at;
-        // The last few positions, fewer than a step.
-        return findScalar(image, at);
-    }
-#endif
-    return findScalar(image, from);
+    static const TagSearchPath fastest = offers(TagSearchPath::Avx512Vbmi) ? TagSearchPath::Avx512Vbmi
+        : offers(TagSearchPath::Avx2)                                        ? TagSearchPath::Avx2
+                                                                             : TagSearchPath::Portable;
+    // Tags with a byte >= 0x80 are beyond the widest path's tables.
+    return find(image, from, fastest == TagSearchPath::Avx512Vbmi && !asciiTags_ ? TagSearchPath::Avx2 : fastest);
 }
 
 } // namespace marrow
