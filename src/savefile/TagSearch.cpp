@@ -82,44 +82,64 @@ struct TagFinderVector {
     // One two-register table lookup per byte of the word and group of tags: the whole
     // byte at once instead of two nibbles, twice the positions a step. Only for tags of
     // bytes below 0x80 (the lookup sees 7 bits).
+    struct VbmiTables {
+        __m512i below[2][4];  // entries for bytes 0x00-0x3F
+        __m512i above[2][4];  // and 0x40-0x7F
+    };
+
+    // The positions p..p+63 where a tag starts, one bit each.
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) static inline __mmask64 hitsAvx512Vbmi(
+        const VbmiTables& t, const std::uint8_t* p) noexcept
+    {
+        constexpr int kOr3 = 0xFE;   // a | b | c
+        constexpr int kAnd3 = 0x80;  // a & b & c
+        __m512i b0 = _mm512_loadu_si512(p);
+        __m512i b1 = _mm512_loadu_si512(p + 1);
+        __m512i b2 = _mm512_loadu_si512(p + 2);
+        __m512i b3 = _mm512_loadu_si512(p + 3);
+        // Each byte indexes two tables, and the lookup overwrites its index register;
+        // without this the compiler loads each again rather than copying it, and the
+        // loads then bound the step.
+        asm("" : "+v"(b0), "+v"(b1), "+v"(b2), "+v"(b3));
+        // A byte >= 0x80 starts or continues no tag here, whatever its low 7 bits.
+        const __mmask64 ascii = _mm512_testn_epi8_mask(_mm512_ternarylogic_epi32(b0, b1, _mm512_or_si512(b2, b3), kOr3),
+                                                       _mm512_set1_epi8(static_cast<char>(0x80)));
+        // Bit b of a lane is set where bytes 0-2 of the word there are tag b's; the test
+        // against byte 3's bits finishes the word.
+        const __m512i first = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(t.below[0][0], b0, t.above[0][0]),
+                                                        _mm512_permutex2var_epi8(t.below[0][1], b1, t.above[0][1]),
+                                                        _mm512_permutex2var_epi8(t.below[0][2], b2, t.above[0][2]), kAnd3);
+        const __m512i second = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(t.below[1][0], b0, t.above[1][0]),
+                                                         _mm512_permutex2var_epi8(t.below[1][1], b1, t.above[1][1]),
+                                                         _mm512_permutex2var_epi8(t.below[1][2], b2, t.above[1][2]), kAnd3);
+        return _mm512_mask_test_epi8_mask(ascii, first, _mm512_permutex2var_epi8(t.below[0][3], b3, t.above[0][3]))
+            | _mm512_mask_test_epi8_mask(ascii, second, _mm512_permutex2var_epi8(t.below[1][3], b3, t.above[1][3]));
+    }
+
     __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static std::size_t findAvx512Vbmi(
         const TagFinder& finder, const std::uint8_t* data, std::size_t size, std::size_t from, bool& found) noexcept
     {
         constexpr std::size_t kStep = 64;
-        __m512i below[2][4];  // entries for bytes 0x00-0x3F
-        __m512i above[2][4];  // and 0x40-0x7F
+        VbmiTables tables;
         for (std::size_t g = 0; g < 2; ++g)
             for (std::size_t k = 0; k < 4; ++k) {
-                below[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data());
-                above[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data() + 64);
+                tables.below[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data());
+                tables.above[g][k] = _mm512_loadu_si512(finder.asciiBytes_[g][k].data() + 64);
             }
-        const __m512i sign = _mm512_set1_epi8(static_cast<char>(0x80));
-        constexpr int kOr3 = 0xFE;   // a | b | c
-        constexpr int kAnd3 = 0x80;  // a & b & c
         found = false;
         std::size_t at = from;
-        while (at < size && size - at >= kStep + 3) {
-            const std::uint8_t* const p = data + at;
-            __m512i b0 = _mm512_loadu_si512(p);
-            __m512i b1 = _mm512_loadu_si512(p + 1);
-            __m512i b2 = _mm512_loadu_si512(p + 2);
-            __m512i b3 = _mm512_loadu_si512(p + 3);
-            asm("" : "+v"(b0), "+v"(b1), "+v"(b2), "+v"(b3));
-            // A byte >= 0x80 starts or continues no tag here, whatever its low 7 bits.
-            const __mmask64 ascii =
-                _mm512_testn_epi8_mask(_mm512_ternarylogic_epi32(b0, b1, _mm512_or_si512(b2, b3), kOr3), sign);
-            // Bit b of a lane is set where bytes 0-2 of the word there are tag b's; the
-            // test against byte 3's bits finishes the word.
-            const __m512i first = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(below[0][0], b0, above[0][0]),
-                                                            _mm512_permutex2var_epi8(below[0][1], b1, above[0][1]),
-                                                            _mm512_permutex2var_epi8(below[0][2], b2, above[0][2]), kAnd3);
-            const __m512i second = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(below[1][0], b0, above[1][0]),
-                                                             _mm512_permutex2var_epi8(below[1][1], b1, above[1][1]),
-                                                             _mm512_permutex2var_epi8(below[1][2], b2, above[1][2]), kAnd3);
-            const __mmask64 hits =
-                _mm512_mask_test_epi8_mask(ascii, first, _mm512_permutex2var_epi8(below[0][3], b3, above[0][3]))
-                | _mm512_mask_test_epi8_mask(ascii, second, _mm512_permutex2var_epi8(below[1][3], b3, above[1][3]));
-            if (hits != 0) {
+        // Two steps at a time, one branch for both.
+        while (at < size && size - at >= 2 * kStep + 3) {
+            const __mmask64 low = hitsAvx512Vbmi(tables, data + at);
+            const __mmask64 high = hitsAvx512Vbmi(tables, data + at + kStep);
+            if ((low | high) != 0) {
+                found = true;
+                return at + static_cast<std::size_t>(low != 0 ? __builtin_ctzll(low) : kStep + __builtin_ctzll(high));
+            }
+            at += 2 * kStep;
+        }
+        if (at < size && size - at >= kStep + 3) {
+            if (const __mmask64 hits = hitsAvx512Vbmi(tables, data + at); hits != 0) {
                 found = true;
                 return at + static_cast<std::size_t>(__builtin_ctzll(hits));
             }
