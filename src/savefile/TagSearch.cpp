@@ -171,14 +171,18 @@ bool TagFinder::offers(TagSearchPath path) noexcept
     return false;
 }
 
-std::size_t TagFinder::find(Image image, std::size_t from, TagSearchPath path) const noexcept
+std::size_t TagFinder::findBy(Image image, std::size_t from, TagSearchPath path) const noexcept
 {
+    // The scan resumes where a record ended, and most often the next one starts right
+    // there: look at that word before setting up a vector step.
+    if (from < image.size() && image.size() - from >= 4 && isTag(le::load32(image.data() + from)))
+        return from;
 #ifdef MARROW_TAG_SEARCH_X86
     bool found = false;
     std::size_t at = from;
-    if (path == TagSearchPath::Avx512Vbmi && asciiTags_ && offers(path))
+    if (path == TagSearchPath::Avx512Vbmi && asciiTags_)
         at = TagFinderVector::findAvx512Vbmi(*this, image.data(), image.size(), from, found);
-    else if (path == TagSearchPath::Avx2 && offers(path))
+    else if (path == TagSearchPath::Avx2)
         at = TagFinderVector::findAvx2(*this, image.data(), image.size(), from, found);
     return found ? at : findPortable(image, at);
 #else
@@ -187,13 +191,19 @@ std::size_t TagFinder::find(Image image, std::size_t from, TagSearchPath path) c
 #endif
 }
 
+std::size_t TagFinder::find(Image image, std::size_t from, TagSearchPath path) const noexcept
+{
+    return findBy(image, from, offers(path) ? path : TagSearchPath::Portable);
+}
+
 std::size_t TagFinder::find(Image image, std::size_t from) const noexcept
 {
     static const TagSearchPath fastest = offers(TagSearchPath::Avx512Vbmi) ? TagSearchPath::Avx512Vbmi
         : offers(TagSearchPath::Avx2)                                        ? TagSearchPath::Avx2
                                                                              : TagSearchPath::Portable;
-    // Tags with a byte >= 0x80 are beyond the widest path's tables.
-    return find(image, from, fastest == TagSearchPath::Avx512Vbmi && !asciiTags_ ? TagSearchPath::Avx2 : fastest);
+    // Tags with a byte >= 0x80 are beyond the widest path's tables; every processor with
+    // that path has the next.
+    return findBy(image, from, fastest == TagSearchPath::Avx512Vbmi && !asciiTags_ ? TagSearchPath::Avx2 : fastest);
 }
 
 } // namespace marrow

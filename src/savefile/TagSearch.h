@@ -67,6 +67,8 @@ private:
     static constexpr std::uint32_t hash(std::uint32_t word) noexcept { return (word * 0x9E3779B1u) >> 24; }
     [[nodiscard]] bool isTag(std::uint32_t word) const noexcept;
     [[nodiscard]] std::size_t findPortable(Image image, std::size_t from) const noexcept;
+    // find by a path this processor offers.
+    [[nodiscard]] std::size_t findBy(Image image, std::size_t from, TagSearchPath path) const noexcept;
 
     // [group of 8 tags][byte k of the word][nibble or byte]: the tags of the group whose
     // byte k that is, one bit each.
