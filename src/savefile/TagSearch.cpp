@@ -1,9 +1,5 @@
 #include "TagSearch.h"
 
-#include "ByteOrder.h"
-
-#include <algorithm>
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MARROW_TAG_SEARCH_X86 1
 #include <immintrin.h>
@@ -11,25 +7,55 @@
 
 namespace marrow {
 
-bool TagFinder::isTag(std::uint32_t word) const noexcept
+// In missing_[p[0]] << 48 | missing_[p[1]] << 32 | missing_[p[2]] << 16 | missing_[p[3]],
+// lane 3 (the top 16 bits) has tag t's bit clear only where all four bytes are tag t's:
+// a tag starts at p when that lane is not all ones, that is when the whole is below this.
+constexpr std::uint64_t kNoTagEnds = 0xFFFF'0000'0000'0000;
+
+bool TagFinder::isTagAt(const std::uint8_t* p) const noexcept
 {
-    const std::uint32_t h = hash(word);
-    if (((filter_[h >> 6] >> (h & 63)) & 1) == 0)
-        return false;
-    return std::find(tags_.begin(), tags_.begin() + static_cast<std::ptrdiff_t>(count_), word)
-        != tags_.begin() + static_cast<std::ptrdiff_t>(count_);
+    return ((missing_[p[0]] << 48) | (missing_[p[1]] << 32) | (missing_[p[2]] << 16) | missing_[p[3]]) < kNoTagEnds;
 }
 
 std::size_t TagFinder::findPortable(Image image, std::size_t from) const noexcept
 {
-    if (image.size() < 4)
-        return image.size();
+    const std::size_t size = image.size();
+    if (size < 4 || from > size - 4)
+        return size;
     const std::uint8_t* const data = image.data();
-    const std::size_t last = image.size() - 4;
-    for (std::size_t at = from; at <= last; ++at)
-        if (isTag(le::load32(data + at)))
-            return at;
-    return image.size();
+    // Shifting in one byte's lanes at a time keeps, in lane 3, the tags that the word
+    // ending at that byte misses. Each shift waits for the one before, so a round runs
+    // four such chains side by side over runs of positions that follow one another (each
+    // chain primed with its run's first three bytes), and one branch asks whether any
+    // position of the round holds a tag.
+    constexpr std::size_t kRun = 16;
+    constexpr std::size_t kRound = 4 * kRun;
+    const auto prime = [this](const std::uint8_t* run) {
+        return (missing_[run[0]] << 32) | (missing_[run[1]] << 16) | missing_[run[2]];
+    };
+    std::size_t at = from;
+    while (size - at >= kRound + 3) {
+        const std::uint8_t* const p = data + at;
+        std::uint64_t a = prime(p), b = prime(p + kRun), c = prime(p + 2 * kRun), d = prime(p + 3 * kRun);
+        std::uint64_t all = ~std::uint64_t(0);
+        for (std::size_t j = 3; j < kRun + 3; ++j) {
+            a = (a << 16) | missing_[p[j]];
+            b = (b << 16) | missing_[p[kRun + j]];
+            c = (c << 16) | missing_[p[2 * kRun + j]];
+            d = (d << 16) | missing_[p[3 * kRun + j]];
+            all &= (a & b) & (c & d);
+        }
+        if (all < kNoTagEnds)
+            break;  // a tag in this round: the single chain below finds the first
+        at += kRound;
+    }
+    std::uint64_t missing = (missing_[data[at]] << 32) | (missing_[data[at + 1]] << 16) | missing_[data[at + 2]];
+    for (std::size_t end = at + 3; end < size; ++end) {
+        missing = (missing << 16) | missing_[data[end]];
+        if (missing < kNoTagEnds)
+            return end - 3;
+    }
+    return size;
 }
 
 #ifdef MARROW_TAG_SEARCH_X86
@@ -175,7 +201,7 @@ std::size_t TagFinder::findBy(Image image, std::size_t from, TagSearchPath path)
 {
     // The scan resumes where a record ended, and most often the next one starts right
     // there: look at that word before setting up a vector step.
-    if (from < image.size() && image.size() - from >= 4 && isTag(le::load32(image.data() + from)))
+    if (from < image.size() && image.size() - from >= 4 && isTagAt(image.data() + from))
         return from;
 #ifdef MARROW_TAG_SEARCH_X86
     bool found = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Finds where one of a few tags stands in a file image. Most bytes of a save start no
 // tag the reader acts on, so a scan that looks at every byte spends its time here; this
-// looks at 64 or 32 positions a step where the processor offers that, and at one
-// position a step through a cheap filter elsewhere. Every way gives the same answer.
+// looks at 64 or 32 positions a step where the processor offers that, and elsewhere at
+// one position a step through tables of the bytes that each tag does not have. Every way
+// gives the same answer.
 
 #include "ByteReader.h"
 
@@ -15,7 +16,7 @@ namespace marrow {
 
 // The ways the finder can look, the portable one first and the fastest last.
 enum class TagSearchPath {
-    Portable,    // one position a step: a hash filter, then a compare
+    Portable,    // one position a step, by 64-bit table words; four runs side by side
     Avx2,        // 32 positions a step: each byte's nibbles through 16-entry tables
     Avx512Vbmi,  // 64 positions a step: each byte through 128-entry tables
 };
@@ -27,11 +28,12 @@ public:
     // At most kMaxTags tags (words as Tags.h makes them); more are ignored.
     constexpr explicit TagFinder(std::span<const std::uint32_t> tags) noexcept
     {
+        missing_.fill(~std::uint64_t(0));
         for (const std::uint32_t t : tags) {
             if (count_ == kMaxTags)
                 break;
-            // One tag per bucket bit: a byte matches a bucket only when the whole byte
-            // (both of its nibbles) is that tag's, so the vector steps are exact.
+            // One bit per tag: a byte takes a tag's bit only when the whole byte (both of
+            // its nibbles) is that tag's, so every path is exact.
             const std::size_t group = count_ / 8;
             const auto bit = static_cast<std::uint8_t>(1u << (count_ % 8));
             for (std::size_t k = 0; k < 4; ++k) {
@@ -42,10 +44,9 @@ public:
                     asciiBytes_[group][k][byte] |= bit;
                 else
                     asciiTags_ = false;
+                missing_[byte] &= ~(std::uint64_t(1) << (16 * k + count_));
             }
-            const std::uint32_t h = hash(t);
-            filter_[h >> 6] |= std::uint64_t(1) << (h & 63);
-            tags_[count_++] = t;
+            ++count_;
         }
     }
 
@@ -64,8 +65,7 @@ private:
     using NibbleTable = std::array<std::uint8_t, 16>;
     using ByteTable = std::array<std::uint8_t, 128>;
 
-    static constexpr std::uint32_t hash(std::uint32_t word) noexcept { return (word * 0x9E3779B1u) >> 24; }
-    [[nodiscard]] bool isTag(std::uint32_t word) const noexcept;
+    [[nodiscard]] bool isTagAt(const std::uint8_t* p) const noexcept;
     [[nodiscard]] std::size_t findPortable(Image image, std::size_t from) const noexcept;
     // find by a path this processor offers.
     [[nodiscard]] std::size_t findBy(Image image, std::size_t from, TagSearchPath path) const noexcept;
@@ -76,8 +76,8 @@ private:
     std::array<std::array<NibbleTable, 4>, 2> highNibbles_{};
     std::array<std::array<ByteTable, 4>, 2> asciiBytes_{};
     bool asciiTags_ = true;  // no tag byte >= 0x80, so asciiBytes_ covers every tag
-    std::array<std::uint64_t, 4> filter_{};  // one bit per hash value of a tag
-    std::array<std::uint32_t, kMaxTags> tags_{};
+    // [byte]: lane k (16 bits) has the bit of each tag whose byte k is not that byte.
+    std::array<std::uint64_t, 256> missing_{};
     std::size_t count_ = 0;
 
     friend struct TagFinderVector;
