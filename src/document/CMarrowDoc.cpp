@@ -228,7 +228,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         keeper_ = std::move(copy);
         image = keptBytes_;
     }
-    const KeptImage kept{image, keeper_};
+    const KeptImage kept{image};
     // A file too short to say its format version is no save of either generation.
     std::array<std::uint8_t, 10> header{};
     static_assert(header.size() == later::kFormatVersionEnd);
@@ -266,8 +266,9 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
     // Bytes taken by each single member so far.
     std::int32_t bicTaken = 0, gameTaken = 0, cnslTaken = 0, tutrTaken = 0, faxxTaken = 0, histTaken = 0,
                  rplsTaken = 0;
+    // Records mostly follow each other: the finder is asked only after a byte that
+    // starts no tag.
     while (!ended) {
-        scan.skipUntilPossibleTag(cursor);
         if (!scan.hasTagAt(cursor))
             break;
         switch (scan.wordAt(cursor)) {
@@ -403,6 +404,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         }
         default:
             scan.stepOver(cursor);
+            scan.skipUntilPossibleTag(cursor);
             break;
         }
     }

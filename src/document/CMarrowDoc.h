@@ -73,7 +73,8 @@ public:
     CFAXX Faxx;
     CRPLS Rpls;
     std::vector<std::unique_ptr<CLEAD>> LeadSlots;
-    // The plain records view their bytes in the kept image until edited.
+    // The plain records view their bytes in the kept image until edited; they are the
+    // document's, and copies of them are valid only while it keeps that image.
     std::vector<CWRLD> WrldList;
     std::vector<CTILE> TileList;
     std::vector<CCONT> ContList;
@@ -221,7 +222,8 @@ private:
     [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
-    // Keeps the image alive; records that view it share its ownership.
+    // Keeps the image alive as long as the records that view it: DeleteContents drops
+    // them first, and a view never reads its bytes while it is destroyed.
     std::shared_ptr<void> keeper_;
     std::span<std::uint8_t> keptBytes_;
     std::size_t bytesAfterStream_ = 0;  // in the kept image's file, after its compressed stream

@@ -92,7 +92,7 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
     for (auto& colony : ClnyList)
         exchangeOwner(colony);
     for (auto& tile : TileList) {
-        if (tile.Length == CTILE::kOwnerLength)
+        if (tile.Length() == CTILE::kOwnerLength)
             exchangeOwner(tile);
         else
             tile.ExchangeSlotBits(a, b);

@@ -13,7 +13,8 @@ class ImageRuns {
 public:
     explicit ImageRuns(Output& out) noexcept : out_(out) {}
 
-    void add(const CSectionRecord& record)
+    template <typename Record>
+    void add(const Record& record)
     {
         const auto section = record.unchangedSection();
         if (section.empty()) {

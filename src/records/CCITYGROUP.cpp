@@ -226,7 +226,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
 {
     Clear();
     // A plain block views the kept image, or copies its bytes out of a passing buffer.
-    const auto loadPlain = [&](CSectionRecord& block, std::size_t position, MessageSink& to) {
+    const auto loadPlain = [&](auto& block, std::size_t position, MessageSink& to) {
         return keptImage ? block.Load(*keptImage, position, to) : block.Load(image, position, to);
     };
     // Without the owner byte the group is not a city: nothing is kept.
@@ -263,7 +263,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
         return false;
     };
     // A plain block succeeds with at least its 8-byte frame; failures give 0 or 1.
-    const auto loadBlock = [&](CSectionRecord& block) {
+    const auto loadBlock = [&](auto& block) {
         return loadPart(block, [](std::int32_t result) { return result >= static_cast<std::int32_t>(kFrameSize); });
     };
 
@@ -290,11 +290,8 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
         } else {
             CitizenCount = citizens;
             Citizens.reserve(static_cast<std::size_t>(citizens));
-            for (std::int32_t i = 0; i < citizens; ++i) {
-                auto citizen = std::make_unique<CCTZN>();
-                loadBlock(*citizen);
-                Citizens.push_back(std::move(citizen));
-            }
+            for (std::int32_t i = 0; i < citizens; ++i)
+                loadBlock(Citizens.emplace_back());
         }
     } else {
         CitizenCount = citizens;
@@ -316,10 +313,8 @@ void CCITYGROUP::Save(Output& out) const
     for (const auto& city : Cities)
         city.Save(out);
     Popd.Save(out);
-    for (const auto& citizen : Citizens) {
-        if (citizen)
-            citizen->Save(out);
-    }
+    for (const auto& citizen : Citizens)
+        citizen.Save(out);
     Binf.Save(out);
     Bitm.Save(out);
 }
@@ -328,10 +323,6 @@ void CCITYGROUP::Clear()
 {
     Bitm.Clear();
     Binf.Clear();
-    for (auto& citizen : Citizens) {
-        if (citizen)
-            citizen->Clear();
-    }
     Citizens.clear();
     Citizens.shrink_to_fit();
     CitizenCount = 0;

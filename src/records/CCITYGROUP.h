@@ -59,7 +59,7 @@ public:
     std::int32_t CitizenCount = 0;
     std::array<CCITY, 5> Cities;
     CPOPD Popd;
-    std::vector<std::unique_ptr<CCTZN>> Citizens;
+    std::vector<CCTZN> Citizens;
     CBINF Binf;
     CBITM Bitm;
 

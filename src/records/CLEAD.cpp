@@ -210,7 +210,7 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
     // An embedded record whose tag was missing consumed nothing at load, so it writes
     // nothing: an empty frame in its place would be refused when the file is read again.
     // A loaded one always holds its player number, so an empty one was never loaded.
-    const auto saveEmbedded = [&](const CSectionRecord& embedded) {
+    const auto saveEmbedded = [&](const auto& embedded) {
         if (!embedded.Data.empty())
             embedded.Save(out);
     };

@@ -1,12 +1,13 @@
 #include "SectionRecords.h"
 
 #include "ByteOrder.h"
-#include "ForOverwrite.h"
 #include "MessageSink.h"
 #include "Output.h"
 #include "SlotMask.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <limits>
 #include <optional>
 
@@ -65,29 +66,61 @@ void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value)
 
 // --- SectionBytes ----------------------------------------------------------------------
 
+void SectionBytes::copyFrame(const std::uint8_t* frame)
+{
+    assign(std::span(frame + kFrame, le::load32(frame + 4)));
+}
+
+SectionBytes::SectionBytes(const SectionBytes& other)
+{
+    if (other.viewsImage())
+        word_ = other.word_;
+    else if (other.word_ != 0)
+        assign(other.span());
+}
+
+SectionBytes& SectionBytes::operator=(const SectionBytes& other)
+{
+    if (this != &other)
+        *this = SectionBytes(other);
+    return *this;
+}
+
+void SectionBytes::freeOwned() noexcept
+{
+    const std::uint8_t* block = frame();
+    std::allocator<std::uint8_t>().deallocate(const_cast<std::uint8_t*>(block), kFrame + le::load32(block + 4));
+}
+
 std::span<std::uint8_t> SectionBytes::mutableBytes()
 {
-    if (!owned_ || bytes_.use_count() != 1)
+    if (!(word_ & kOwned))
         assign(span());
-    // The bytes were allocated writable by assign; only this holder refers to them.
-    return {const_cast<std::uint8_t*>(bytes_.get()), size_};
+    // The block was allocated writable by assign and belongs to this holder alone.
+    return {const_cast<std::uint8_t*>(data()), size()};
 }
 
 void SectionBytes::assign(std::span<const std::uint8_t> bytes)
 {
-    // One allocation for the count and the bytes; an empty body still gets a pointer so
-    // that data() is never null for an owned holder.
-    std::shared_ptr<std::uint8_t[]> copy = makeSharedForOverwrite<std::uint8_t>(std::max<std::size_t>(bytes.size(), 1));
+    // The block mirrors a frame, so that a view and a copy read their length alike; an
+    // empty body still gets a block, so that data() is never null for an owned holder.
+    std::uint8_t* const block = std::allocator<std::uint8_t>().allocate(kFrame + bytes.size());
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
+    if ((address & kOwned) != 0) {
+        std::allocator<std::uint8_t>().deallocate(block, kFrame + bytes.size());
+        throw std::bad_alloc();
+    }
+    le::store32(block, 0);
+    le::store32(block + 4, static_cast<std::uint32_t>(bytes.size()));
     if (!bytes.empty())
-        std::memcpy(copy.get(), bytes.data(), bytes.size());
-    bytes_ = std::shared_ptr<const std::uint8_t>(copy, copy.get());
-    size_ = static_cast<std::uint32_t>(bytes.size());
-    owned_ = true;
+        std::memcpy(block + kFrame, bytes.data(), bytes.size());
+    release();
+    word_ = address | kOwned;
 }
 
 void CTILE::ExchangeSlotBits(int a, int b)
 {
-    if (Length != kMasksLength)
+    if (Length() != kMasksLength)
         return;
     constexpr std::size_t kMaskCount = 4;
     for (std::size_t m = 0; m < kMaskCount; ++m)
@@ -101,68 +134,38 @@ void CTILE::ExchangeSlotBits(int a, int b)
 
 // --- Plain records -------------------------------------------------------------------
 
-std::int32_t CSectionRecord::fail(MessageSink& sink)
-{
-    Clear();
-    char message[] = "TAG_ load error";
-    le::store32(reinterpret_cast<std::uint8_t*>(message), Tag);
-    sink.report(message);
-    switch (Tag) {
-    case tag::BITM:
-    case tag::CNSL:
-    case tag::FAXX:
-    case tag::TUTR:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-std::int32_t CSectionRecord::Load(Image image, std::size_t at, MessageSink& sink)
-{
-    return load(image, at, sink, nullptr);
-}
-
-std::int32_t CSectionRecord::Load(const KeptImage& image, std::size_t at, MessageSink& sink)
-{
-    return load(image.bytes, at, sink, &image);
-}
-
-std::int32_t CSectionRecord::load(Image image, std::size_t at, MessageSink& sink, const KeptImage* kept)
+std::int32_t CSectionRecord::loadSection(std::uint32_t tag, Image image, std::size_t at, MessageSink& sink, bool view)
 {
     Clear();
     ByteReader reader(image, at);
     std::span<const std::uint8_t> body;
-    if (!readSectionFrame(reader, Tag, body))
-        return fail(sink);
-    Data = kept ? SectionBytes(*kept, body) : SectionBytes(body);
-    Length = static_cast<std::uint32_t>(Data.size());
-    return static_cast<std::int32_t>(kFrameSize + Length);
+    if (!readSectionFrame(reader, tag, body)) {
+        char message[] = "TAG_ load error";
+        le::store32(reinterpret_cast<std::uint8_t*>(message), tag);
+        sink.report(message);
+        switch (tag) {
+        case tag::BITM:
+        case tag::CNSL:
+        case tag::FAXX:
+        case tag::TUTR:
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    Data = view ? SectionBytes::viewing(body.data() - kFrameSize) : SectionBytes(body);
+    return static_cast<std::int32_t>(kFrameSize + body.size());
 }
 
-std::span<const std::uint8_t> CSectionRecord::unchangedSection() const noexcept
+void CSectionRecord::saveSection(std::uint32_t tag, Output& out) const
 {
-    // The frame stands right before the body in the image; a record whose tag or length
-    // was changed since is not the image's section any more.
-    if (!Data.viewsImage() || Length != Data.size())
-        return {};
-    const std::uint8_t* frame = Data.data() - kFrameSize;
-    if (le::load32(frame) != Tag || le::load32(frame + 4) != Length)
-        return {};
-    return {frame, kFrameSize + Data.size()};
-}
-
-void CSectionRecord::Save(Output& out) const
-{
-    out.writeU32(Tag);
-    out.writeU32(Length);
+    if (const auto section = unchangedSection(); !section.empty()) {
+        out.write(section);
+        return;
+    }
+    out.writeU32(tag);
+    out.writeU32(Length());
     out.write(Data);
-}
-
-void CSectionRecord::Clear()
-{
-    Data.clear();
-    Length = 0;
 }
 
 // --- RPLE ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // would run past the image's end loads nothing, reports the class's message and
 // returns the class's failure result, like a tag mismatch.
 
+#include "ByteOrder.h"
 #include "ByteReader.h"
 #include "Tags.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace marrow {
@@ -26,39 +28,58 @@ namespace marrow {
 class MessageSink;
 class Output;
 
-// A buffer that outlives the records viewing it: the document's kept file image.
+// A buffer that outlives every record viewing it: the document's kept file image. The
+// document owns it and drops its records before it.
 struct KeptImage {
     Image bytes;
-    // Shares ownership of the buffer behind bytes.
-    std::shared_ptr<const void> keeper;
 };
 
-// The body bytes of a plain section: a view of the kept image until the first edit,
-// which copies them (copy on write), so an edit never touches the image. A view shares
-// ownership of the image, so a record copied out of the document stays valid after it.
+// The frame and body of a plain section: a view of them where they stand in the kept
+// image until the first edit, which copies them into a block of the holder's own (copy
+// on write), so that an edit never touches the image. Eight bytes, as a large map holds
+// hundreds of thousands of sections: one word that is either the frame's address in the
+// image or, with the top bit set (no address a program gets has it), the address of the
+// owned copy, which has the same layout (a tag word, the length, the body).
 class SectionBytes {
 public:
-    SectionBytes() = default;
+    SectionBytes() noexcept = default;
     // Bytes owned from the start: a record loaded from a buffer nobody keeps.
     explicit SectionBytes(std::span<const std::uint8_t> bytes) { assign(bytes); }
-    // A view of bytes inside image.
-    SectionBytes(const KeptImage& image, std::span<const std::uint8_t> bytes) noexcept
-        : bytes_(image.keeper, bytes.data())
-        , size_(static_cast<std::uint32_t>(bytes.size()))
+    // A view of the section whose 8-byte frame starts at frame, inside a kept image.
+    [[nodiscard]] static SectionBytes viewing(const std::uint8_t* frame)
     {
+        SectionBytes bytes;
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(frame));
+        if ((address & kOwned) == 0)
+            bytes.word_ = address;
+        else
+            bytes.copyFrame(frame);  // never on the systems Marrow runs on
+        return bytes;
     }
+    SectionBytes(const SectionBytes& other);
+    SectionBytes& operator=(const SectionBytes& other);
+    SectionBytes(SectionBytes&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+    SectionBytes& operator=(SectionBytes&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            word_ = std::exchange(other.word_, 0);
+        }
+        return *this;
+    }
+    ~SectionBytes() { release(); }
 
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-    [[nodiscard]] const std::uint8_t* data() const noexcept { return bytes_.get(); }
-    [[nodiscard]] const std::uint8_t* begin() const noexcept { return bytes_.get(); }
-    [[nodiscard]] const std::uint8_t* end() const noexcept { return bytes_.get() + size_; }
-    [[nodiscard]] std::uint8_t operator[](std::size_t i) const noexcept { return bytes_.get()[i]; }
+    [[nodiscard]] std::size_t size() const noexcept { return word_ != 0 ? le::load32(frame() + 4) : 0; }
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    [[nodiscard]] const std::uint8_t* data() const noexcept { return word_ != 0 ? frame() + kFrame : nullptr; }
+    [[nodiscard]] const std::uint8_t* begin() const noexcept { return data(); }
+    [[nodiscard]] const std::uint8_t* end() const noexcept { return data() + size(); }
+    [[nodiscard]] std::uint8_t operator[](std::size_t i) const noexcept { return data()[i]; }
     // A contiguous range, so std::span<const std::uint8_t> is made from it directly.
-    [[nodiscard]] std::span<const std::uint8_t> span() const noexcept { return {bytes_.get(), size_}; }
+    [[nodiscard]] std::span<const std::uint8_t> span() const noexcept { return {data(), size()}; }
     friend bool operator==(const SectionBytes& a, std::span<const std::uint8_t> b) noexcept
     {
-        return a.size_ == b.size() && std::equal(b.begin(), b.end(), a.begin());
+        return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
     }
     friend bool operator==(const SectionBytes& a, const std::vector<std::uint8_t>& b) noexcept
     {
@@ -67,53 +88,100 @@ public:
 
     // Whether the bytes are still those of the kept image (no edit, not loaded from a
     // passing buffer).
-    [[nodiscard]] bool viewsImage() const noexcept { return !owned_ && bytes_ != nullptr; }
-    // Writable bytes: copies them first unless this holder alone owns them.
+    [[nodiscard]] bool viewsImage() const noexcept { return word_ != 0 && (word_ & kOwned) == 0; }
+    // The frame and body as they stand in the kept image; empty unless viewsImage().
+    [[nodiscard]] std::span<const std::uint8_t> imageSection() const noexcept
+    {
+        return viewsImage() ? std::span<const std::uint8_t>(frame(), kFrame + size()) : std::span<const std::uint8_t>();
+    }
+    // Writable bytes: copies them first unless they are this holder's own.
     [[nodiscard]] std::span<std::uint8_t> mutableBytes();
     void assign(std::span<const std::uint8_t> bytes);
     void clear() noexcept
     {
-        bytes_.reset();
-        size_ = 0;
-        owned_ = false;
+        release();
+        word_ = 0;
     }
 
 private:
-    // Points into the kept image (sharing its ownership) or into an owned copy.
-    std::shared_ptr<const std::uint8_t> bytes_;
-    std::uint32_t size_ = 0;  // no image exceeds kMaxImageSize
-    bool owned_ = false;
+    static constexpr std::size_t kFrame = 8;
+    static constexpr std::uint64_t kOwned = std::uint64_t{1} << 63;
+    static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t));
+
+    [[nodiscard]] const std::uint8_t* frame() const noexcept
+    {
+        return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(word_ & ~kOwned));
+    }
+    void release() noexcept
+    {
+        if ((word_ & kOwned) != 0)
+            freeOwned();
+    }
+    void freeOwned() noexcept;
+    void copyFrame(const std::uint8_t* frame);
+
+    std::uint64_t word_ = 0;
 };
 
+// A plain section: its bytes, and nothing else, since there are many of them. Its tag
+// is its class's (SectionRecord below); Length is the body's size.
 class CSectionRecord {
 public:
-    std::uint32_t Tag;
-    std::uint32_t Length = 0;
     SectionBytes Data;
 
-    // Copies the body out of image, which may be a passing buffer.
-    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
-    // Views the body in the kept image.
-    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink);
-    void Save(Output& out) const;
-    void Clear();
-
+    [[nodiscard]] std::uint32_t Length() const noexcept { return static_cast<std::uint32_t>(Data.size()); }
     [[nodiscard]] std::span<const std::uint8_t> body() const noexcept { return Data; }
     // The whole section (frame and body) as it stands in the kept image; empty once the
     // record was edited or when it was not loaded from the kept image. The writer writes
     // these spans as they are.
-    [[nodiscard]] std::span<const std::uint8_t> unchangedSection() const noexcept;
+    [[nodiscard]] std::span<const std::uint8_t> unchangedSection() const noexcept { return Data.imageSection(); }
+    void Clear() noexcept { Data.clear(); }
 
 protected:
-    // The message and the failure result of a refused section follow from the tag, so a
-    // record holds no more than its frame and its bytes: there are many of them.
-    explicit CSectionRecord(std::uint32_t tag) noexcept : Tag(tag) {}
-    // Reports "<tag> load error", leaves the record empty and gives the failure result:
-    // 1 for the sections the file holds once, 0 for the listed ones.
-    [[nodiscard]] std::int32_t fail(MessageSink& sink);
+    static constexpr std::size_t kFrameSize = 8;
+    // A load's result is a signed 32-bit count of the bytes taken.
+    static constexpr std::size_t kMaxLoadResult = 0x7FFFFFFF;
 
-private:
-    [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, const KeptImage* kept);
+    CSectionRecord() = default;
+    ~CSectionRecord() = default;
+    CSectionRecord(const CSectionRecord&) = default;
+    CSectionRecord& operator=(const CSectionRecord&) = default;
+    CSectionRecord(CSectionRecord&&) noexcept = default;
+    CSectionRecord& operator=(CSectionRecord&&) noexcept = default;
+
+    // Loads the section with this tag at `at`, viewing its bytes in a kept image or
+    // copying them out of a passing buffer. A section whose tag differs or whose frame or
+    // body would run past the image loads nothing, reports "<tag> load error" and gives
+    // the failure result: 1 for the sections the file holds once, 0 for the listed ones.
+    [[nodiscard]] std::int32_t loadSection(std::uint32_t tag, Image image, std::size_t at, MessageSink& sink, bool view);
+    void saveSection(std::uint32_t tag, Output& out) const;
+};
+
+template <std::uint32_t TagValue>
+class SectionRecord : public CSectionRecord {
+public:
+    static constexpr std::uint32_t Tag = TagValue;
+
+    // Copies the body out of image, which may be a passing buffer.
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink)
+    {
+        return loadSection(Tag, image, at, sink, false);
+    }
+    // Views the section in the kept image. Inline: a large save holds hundreds of
+    // thousands of sections, and most load.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink)
+    {
+        const Image bytes = image.bytes;
+        if (at <= bytes.size() && bytes.size() - at >= kFrameSize && le::load32(bytes.data() + at) == Tag) {
+            const std::uint32_t length = le::load32(bytes.data() + at + 4);
+            if (length <= bytes.size() - at - kFrameSize && at + kFrameSize + length <= kMaxLoadResult) {
+                Data = SectionBytes::viewing(bytes.data() + at);
+                return static_cast<std::int32_t>(kFrameSize + length);
+            }
+        }
+        return loadSection(Tag, bytes, at, sink, true);
+    }
+    void Save(Output& out) const { saveSection(Tag, out); }
 };
 
 // Reads a section's tag, its length and a body of at least minimumBody bytes into body.
@@ -130,66 +198,55 @@ private:
 // Writes the field when it lies inside the body; leaves a short body alone.
 void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value);
 
-class CBITM final : public CSectionRecord {
+class CBITM final : public SectionRecord<tag::BITM> {
 public:
-    CBITM() noexcept : CSectionRecord(tag::BITM) {}
 };
 
-class CCITY final : public CSectionRecord {
+class CCITY final : public SectionRecord<tag::CITY> {
 public:
-    CCITY() noexcept : CSectionRecord(tag::CITY) {}
 };
 
-class CCLNY final : public CSectionRecord {
+class CCLNY final : public SectionRecord<tag::CLNY> {
 public:
-    CCLNY() noexcept : CSectionRecord(tag::CLNY) {}
     static constexpr std::size_t kOwnerOffset = 12;
     [[nodiscard]] std::int32_t GetOwner() const { return readBodyI32(Data, kOwnerOffset, -1); }
     void SetOwner(std::int32_t owner) { writeBodyI32(Data, kOwnerOffset, owner); }
 };
 
-class CCNSL final : public CSectionRecord {
+class CCNSL final : public SectionRecord<tag::CNSL> {
 public:
-    CCNSL() noexcept : CSectionRecord(tag::CNSL) {}
 };
 
-class CCONT final : public CSectionRecord {
+class CCONT final : public SectionRecord<tag::CONT> {
 public:
-    CCONT() noexcept : CSectionRecord(tag::CONT) {}
 };
 
-class CCTZN final : public CSectionRecord {
+class CCTZN final : public SectionRecord<tag::CTZN> {
 public:
-    CCTZN() noexcept : CSectionRecord(tag::CTZN) {}
 };
 
-class CCULT final : public CSectionRecord {
+class CCULT final : public SectionRecord<tag::CULT> {
 public:
-    CCULT() noexcept : CSectionRecord(tag::CULT) {}
     static constexpr std::size_t kPlayerNumberOffset = 12;
     void SetPlayerNumber(std::int32_t number) { writeBodyI32(Data, kPlayerNumberOffset, number); }
 };
 
-class CESPN final : public CSectionRecord {
+class CESPN final : public SectionRecord<tag::ESPN> {
 public:
-    CESPN() noexcept : CSectionRecord(tag::ESPN) {}
     static constexpr std::size_t kPlayerNumberOffset = 0;
     void SetPlayerNumber(std::int32_t number) { writeBodyI32(Data, kPlayerNumberOffset, number); }
 };
 
-class CFAXX final : public CSectionRecord {
+class CFAXX final : public SectionRecord<tag::FAXX> {
 public:
-    CFAXX() noexcept : CSectionRecord(tag::FAXX) {}
 };
 
-class CPALV final : public CSectionRecord {
+class CPALV final : public SectionRecord<tag::PALV> {
 public:
-    CPALV() noexcept : CSectionRecord(tag::PALV) {}
 };
 
-class CTILE final : public CSectionRecord {
+class CTILE final : public SectionRecord<tag::TILE> {
 public:
-    CTILE() noexcept : CSectionRecord(tag::TILE) {}
     // Only two of the TILE body lengths are interpreted.
     static constexpr std::uint32_t kOwnerLength = 28;   // owner's player number in body byte 1
     static constexpr std::uint32_t kMasksLength = 118;  // four per-slot bit masks at 0, 4, 8, 12
@@ -207,23 +264,22 @@ public:
     void ExchangeSlotBits(int a, int b);
 };
 
-class CTUTR final : public CSectionRecord {
+class CTUTR final : public SectionRecord<tag::TUTR> {
 public:
-    CTUTR() noexcept : CSectionRecord(tag::TUTR) {}
 };
 
-class CUNIT final : public CSectionRecord {
+class CUNIT final : public SectionRecord<tag::UNIT> {
 public:
-    CUNIT() noexcept : CSectionRecord(tag::UNIT) {}
     static constexpr std::size_t kOwnerOffset = 20;
     [[nodiscard]] std::int32_t GetOwner() const { return readBodyI32(Data, kOwnerOffset, -1); }
     void SetOwner(std::int32_t owner) { writeBodyI32(Data, kOwnerOffset, owner); }
 };
 
-class CWRLD final : public CSectionRecord {
+class CWRLD final : public SectionRecord<tag::WRLD> {
 public:
-    CWRLD() noexcept : CSectionRecord(tag::WRLD) {}
 };
+
+static_assert(sizeof(CTILE) == sizeof(std::uint64_t), "a large map holds hundreds of thousands of sections");
 
 // RPLE: a plain frame followed by a zero-terminated text that the length does not count.
 class CRPLE {

@@ -245,8 +245,8 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
     GTEST_SKIP() << "marrow-cli is built with AddressSanitizer";
 #endif
     // Millions of empty UNIT sections: each becomes a record of its own, so the records
-    // need several times the file's size.
-    constexpr std::size_t kUnits = 6'000'000;
+    // need as much memory again as the file.
+    constexpr std::size_t kUnits = 8'000'000;
     ByteVector save = buildSave(standardSave());
     const ByteVector unit = Bytes().tag("UNIT").u32(0).data;
     ByteVector units;
@@ -260,8 +260,9 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
 
     QProcess process;
     process.setChildProcessModifier([] {
-        // The image (48 MB) and records sized to the file (192 MB) together exceed it.
-        constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+        // The image (64 MB) and its records (64 MB) together exceed it, whatever the
+        // program's own libraries take.
+        constexpr rlim_t kAddressSpace = rlim_t{112} << 20;
         const rlimit limit{kAddressSpace, kAddressSpace};
         ::setrlimit(RLIMIT_AS, &limit);
     });

@@ -1,5 +1,5 @@
 // The document keeps the file image and plain records view their bytes in it: an edit
-// copies the record's bytes first, and records outlive the document safely.
+// copies the record's bytes first, and never changes the image.
 
 #include "records/DocumentFixture.h"
 #include "support/DocTesting.h"
@@ -107,37 +107,43 @@ TEST(KeptImageTest, CopiesOfARecordEditIndependently)
     EXPECT_TRUE(doc->TileList[1].Data.viewsImage());
 }
 
-// Under the sanitizers: a view that did not keep the image alive reads freed memory here.
-TEST(KeptImageTest, RecordsOutliveTheDocumentTheyViewed)
+// A record edited owns its bytes, so a copy of it outlives the document; one that was
+// not edited views the image the document keeps. Under the sanitizers: a copy of an
+// edited record that still pointed into the image reads freed memory here.
+TEST(KeptImageTest, EditedRecordsOwnTheirBytesBeyondTheDocument)
 {
     const SavePlan plan = standardSave();
     const ScratchSave file(buildSave(plan));
     auto doc = file.open();
-    const std::vector<CTILE> tiles = doc->TileList;
-    const std::vector<CUNIT> units = std::move(doc->UnitList);
-    const CCNSL cnsl = doc->Cnsl;
-    ASSERT_TRUE(tiles[0].Data.viewsImage() && units[0].Data.viewsImage() && cnsl.Data.viewsImage());
-    const ByteVector cnslSection = savedBytes(cnsl);
-
+    doc->TileList[1].SetOwner(4);
+    doc->UnitList[0].SetOwner(2);
+    const CTILE tile = doc->TileList[1];
+    const CUNIT unit = doc->UnitList[0];
+    ASSERT_FALSE(tile.Data.viewsImage() || unit.Data.viewsImage());
     doc.reset();
-    ASSERT_EQ(tiles.size(), plan.tiles.size());
-    for (std::size_t i = 0; i < tiles.size(); ++i)
-        EXPECT_EQ(savedBytes(tiles[i]), plan.tiles[i]) << "tile " << i;
-    ASSERT_EQ(units.size(), plan.units.size());
-    for (std::size_t i = 0; i < units.size(); ++i)
-        EXPECT_EQ(savedBytes(units[i]), plan.units[i]) << "unit " << i;
-    EXPECT_EQ(savedBytes(cnsl), cnslSection);
+    EXPECT_EQ(savedBytes(tile), tileOwnerSection(4));
+    EXPECT_EQ(CUNIT(unit).GetOwner(), 2);
+}
 
-    // A document that opens a file again drops its old image while copies of its old
-    // records still view it.
-    auto again = file.open();
-    std::vector<CTILE> earlier = again->TileList;
+// A document that opens a file again drops its old records with their image; the new
+// ones view the new image and write what the file holds.
+TEST(KeptImageTest, OpeningAgainViewsTheNewImage)
+{
+    const SavePlan plan = standardSave();
+    const ScratchSave file(buildSave(plan));
+    auto doc = file.open();
+    doc->TileList[1].SetOwner(4);
     CollectingSink sink;
-    ASSERT_TRUE(again->OpenFile(file.path(), sink));
-    earlier[1].SetOwner(4);
-    EXPECT_EQ(savedBytes(earlier[0]), plan.tiles[0]);
-    EXPECT_EQ(savedBytes(earlier[1]), tileOwnerSection(4));
-    EXPECT_EQ(savedBytes(again->TileList[1]), plan.tiles[1]);
+    ASSERT_TRUE(doc->OpenFile(file.path(), sink));
+    const Image image = doc->KeptImageBytes();
+    ASSERT_EQ(doc->TileList.size(), plan.tiles.size());
+    for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
+        const auto section = doc->TileList[i].unchangedSection();
+        ASSERT_FALSE(section.empty()) << "tile " << i;
+        EXPECT_TRUE(section.data() >= image.data() && section.data() + section.size() <= image.data() + image.size())
+            << "tile " << i;
+        EXPECT_EQ(savedBytes(doc->TileList[i]), plan.tiles[i]) << "tile " << i;
+    }
 }
 
 // The copy of a record whose body ends the image must not read past it.

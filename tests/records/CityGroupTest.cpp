@@ -266,7 +266,7 @@ TEST(CityGroupTest, FirstBlockWithoutTheOwnerByteKeepsNothing)
     const auto outcome = load(group, test::cityGroup(plan));
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"CITY load error"});
-    EXPECT_EQ(group.Cities[0].Length, 0u);
+    EXPECT_EQ(group.Cities[0].Length(), 0u);
     EXPECT_TRUE(group.Citizens.empty());
     EXPECT_EQ(group.GetOwner(), -1);
 }

@@ -286,8 +286,8 @@ TEST(LeadRecordTest, MissingCultRecordIsReportedAndTheLoadGoesOnAndSavesAsRead)
     CLEAD record;
     EXPECT_EQ(record.Load(image.image(), 0, 16, kSlots, 2, 2, 2, 1, sink), static_cast<std::int32_t>(bytes.size()));
     EXPECT_EQ(sink.messages, std::vector<std::string>{"CULT load error"});
-    EXPECT_EQ(record.Cult.Length, 0u);
-    EXPECT_EQ(record.Espn2.Length, 8u);
+    EXPECT_EQ(record.Cult.Length(), 0u);
+    EXPECT_EQ(record.Espn2.Length(), 8u);
     EXPECT_EQ(record.TailValues.size(), 2u);
 
     // Written back without the missing record, so that reading it again gives the same.

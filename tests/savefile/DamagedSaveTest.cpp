@@ -76,7 +76,7 @@ std::vector<DamageCase> damageCases()
          {"BITM load error"}, 8 + 6, 1,
          [](const CMarrowDoc& doc) {
              ASSERT_EQ(doc.CityList.size(), 2u);
-             EXPECT_EQ(doc.CityList[0]->Bitm.Length, 0u);
+             EXPECT_EQ(doc.CityList[0]->Bitm.Length(), 0u);
              EXPECT_EQ(doc.CityList[0]->Citizens.size(), 2u);
          }},
         {"DamagedMiddleBlockOfACity",
@@ -84,8 +84,8 @@ std::vector<DamageCase> damageCases()
          {"CITY load error"}, 8 + 12, 1,
          [](const CMarrowDoc& doc) {
              ASSERT_EQ(doc.CityList.size(), 2u);
-             EXPECT_EQ(doc.CityList[0]->Cities[1].Length, 0u);
-             EXPECT_EQ(doc.CityList[0]->Bitm.Length, 6u);
+             EXPECT_EQ(doc.CityList[0]->Cities[1].Length(), 0u);
+             EXPECT_EQ(doc.CityList[0]->Bitm.Length(), 6u);
          }},
         {"StrayGameAfterTheRealOne",
          [](const ByteVector& b) { return inserted(b, findTag(b, "TUTR"), plainSection("GAME", patternBody(10))); },

@@ -15,16 +15,41 @@ using test::ByteVector;
 using test::Bytes;
 using test::plainSection;
 
+// The record kinds differ in their tag only; each case makes its kind behind this face.
+class AnyPlainRecord {
+public:
+    virtual ~AnyPlainRecord() = default;
+    virtual std::int32_t Load(Image image, std::size_t at, MessageSink& sink) = 0;
+    [[nodiscard]] virtual ByteVector saved() const = 0;
+    [[nodiscard]] virtual const CSectionRecord& record() const = 0;
+};
+
+template <typename Record>
+class PlainRecordOf final : public AnyPlainRecord {
+public:
+    std::int32_t Load(Image image, std::size_t at, MessageSink& sink) override { return record_.Load(image, at, sink); }
+    [[nodiscard]] ByteVector saved() const override
+    {
+        MemoryOutput out;
+        record_.Save(out);
+        return out.bytes;
+    }
+    [[nodiscard]] const CSectionRecord& record() const override { return record_; }
+
+private:
+    Record record_;
+};
+
 struct PlainCase {
     const char* tag;
     std::int32_t mismatchResult;
-    std::function<std::unique_ptr<CSectionRecord>()> make;
+    std::function<std::unique_ptr<AnyPlainRecord>()> make;
 };
 
 template <typename Record>
 PlainCase plain(const char* tag, std::int32_t mismatchResult)
 {
-    return {tag, mismatchResult, [] { return std::make_unique<Record>(); }};
+    return {tag, mismatchResult, [] { return std::make_unique<PlainRecordOf<Record>>(); }};
 }
 
 const PlainCase kPlainCases[] = {
@@ -38,13 +63,6 @@ void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.tag; }
 
 class PlainRecordTest : public testing::TestWithParam<PlainCase> {};
 
-ByteVector saved(const CSectionRecord& record)
-{
-    MemoryOutput out;
-    record.Save(out);
-    return out.bytes;
-}
-
 TEST_P(PlainRecordTest, RoundTripsBodiesOfEveryLength)
 {
     for (const std::size_t length : {0u, 1u, 28u, 118u, 300u}) {
@@ -55,7 +73,7 @@ TEST_P(PlainRecordTest, RoundTripsBodiesOfEveryLength)
         CollectingSink sink;
         EXPECT_EQ(record->Load(image, 0, sink), static_cast<std::int32_t>(length + 8));
         EXPECT_TRUE(sink.messages.empty());
-        EXPECT_EQ(saved(*record), section);
+        EXPECT_EQ(record->saved(), section);
     }
 }
 
@@ -63,7 +81,7 @@ TEST_P(PlainRecordTest, NeverLoadedSavesTagAndZeroLength)
 {
     Bytes expected;
     expected.tag(GetParam().tag).u32(0);
-    EXPECT_EQ(saved(*GetParam().make()), expected.data);
+    EXPECT_EQ(GetParam().make()->saved(), expected.data);
 }
 
 TEST_P(PlainRecordTest, RefusesWrongTagAndTruncatedSections)
@@ -84,8 +102,8 @@ TEST_P(PlainRecordTest, RefusesWrongTagAndTruncatedSections)
         CollectingSink sink;
         EXPECT_EQ(record->Load(image, 0, sink), GetParam().mismatchResult);
         EXPECT_EQ(sink.messages, std::vector<std::string>{message});
-        EXPECT_EQ(record->Length, 0u);
-        EXPECT_TRUE(record->Data.empty());
+        EXPECT_EQ(record->record().Length(), 0u);
+        EXPECT_TRUE(record->record().Data.empty());
     }
 }
 
