@@ -149,7 +149,7 @@ void registerTagFinds()
             for (auto _ : state)
                 benchmark::DoNotOptimize(finder.find(image, 0, path));
             setBytes(state, image.size());
-        })->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+        })->Arg(16)->Unit(benchmark::kMillisecond);
     }
 }
 
