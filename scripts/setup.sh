@@ -5,7 +5,8 @@
 MARROW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages every build needs; callers may add their own.
-MARROW_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libstorm-dev libpng-dev)
+MARROW_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev qt6-base-dev qt6-svg-dev libstorm-dev libpng-dev
+                 nlohmann-json3-dev)
 # What scripts/package adds: help2man writes the manuals, file and dpkg-shlibdeps (in
 # dpkg-dev) compute the package's dependencies, lintian checks it.
 MARROW_PACKAGING_PACKAGES=(help2man file dpkg-dev lintian)

@@ -1,27 +1,32 @@
 #pragma once
-// Pieces shared by the subcommands: a sink that prints load errors to stderr as they
-// come and keeps them, and the loading of a document with the editor's own steps.
+// Pieces shared by the subcommands: output, a sink that prints load errors to stderr as
+// they come and keeps them, and the loading of a document with the editor's own steps.
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "document/CMarrowDoc.h"
 #include "savefile/FileError.h"
 #include "savefile/MessageSink.h"
 
-#include <QCommandLineParser>
-#include <QString>
-#include <QTextStream>
-
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marrow::cli {
 
-inline QTextStream& err()
+inline void printOut(std::string_view text)
 {
-    static QTextStream stream(stderr);
-    return stream;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// One line on stderr.
+inline void printError(std::string_view line)
+{
+    std::string text(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 class PrintingSink final : public MessageSink {
@@ -29,33 +34,33 @@ public:
     void report(std::string_view message) override
     {
         messages.emplace_back(message);
-        err() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())) << Qt::endl;
+        printError(message);
     }
     std::vector<std::string> messages;
 };
 
 // Loads path into doc. false: the reason was printed to stderr.
-inline bool loadDocument(CMarrowDoc& doc, const QString& path, PrintingSink& sink)
+inline bool loadDocument(CMarrowDoc& doc, const std::string& path, PrintingSink& sink)
 {
     try {
-        return doc.OpenFile(path.toStdString(), sink);
+        return doc.OpenFile(path, sink);
     } catch (const FileError& error) {
-        err() << "marrow-cli: " << QString::fromStdString(error.what()) << Qt::endl;
+        printError(std::string("marrow-cli: ") + error.what());
         return false;
     }
 }
 
 // Parses a subcommand's arguments and answers --help. An exit code when the command is
 // done (help printed, or a usage error reported); nullopt when it should go on.
-[[nodiscard]] inline std::optional<int> parseArguments(QCommandLineParser& parser, const QStringList& arguments,
+[[nodiscard]] inline std::optional<int> parseArguments(CommandLine& parser, const std::vector<std::string>& arguments,
                                                        const char* command)
 {
     if (!parser.parse(arguments)) {
-        err() << "marrow-cli " << command << ": " << parser.errorText() << Qt::endl;
+        printError(std::string("marrow-cli ") + command + ": " + parser.errorText());
         return kExitUsage;
     }
     if (parser.isSet("help")) {
-        QTextStream(stdout) << parser.helpText();
+        printOut(parser.helpText());
         return kExitOk;
     }
     return std::nullopt;

@@ -2,7 +2,8 @@
 // The subcommands of marrow-cli. Each returns the process's exit code:
 // 0 success, 1 a file refused, unreadable or not writable, 2 bad arguments.
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace marrow::cli {
 
@@ -10,8 +11,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileError = 1;
 inline constexpr int kExitUsage = 2;
 
-int runInfo(const QStringList& arguments);
-int runEdit(const QStringList& arguments);
-int runMap(const QStringList& arguments);
+// arguments: the program as called, then the command's own arguments.
+int runInfo(const std::vector<std::string>& arguments);
+int runEdit(const std::vector<std::string>& arguments);
+int runMap(const std::vector<std::string>& arguments);
 
 } // namespace marrow::cli

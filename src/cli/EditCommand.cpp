@@ -5,8 +5,7 @@
 #include "document/SaveDocument.h"
 #include "savefile/GameLimits.h"
 
-#include <QCommandLineParser>
-
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -18,44 +17,44 @@ namespace {
 
 constexpr std::int64_t kMaxSeed = 4294967295;
 
-QString victoryKeys()
+std::string victoryKeys()
 {
-    QStringList keys;
+    std::string keys;
     for (const VictoryCondition& condition : kVictoryConditions)
-        keys.append(condition.key);
-    return keys.join(", ");
+        keys += (keys.empty() ? "" : ", ") + std::string(condition.key);
+    return keys;
 }
 
 class UsageError {
 public:
-    explicit UsageError(QString text) : message(std::move(text)) {}
-    QString message;
+    explicit UsageError(std::string text) : message(std::move(text)) {}
+    std::string message;
 };
 
-std::int64_t parseNumber(const QString& text, std::int64_t low, std::int64_t high, const QString& what)
+std::int64_t parseNumber(const std::string& text, std::int64_t low, std::int64_t high, const std::string& what)
 {
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value < low || value > high)
-        throw UsageError(QString("%1 must be an integer from %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text));
-    return value;
+    const std::optional<std::int64_t> value = parseInteger(text);
+    if (!value || *value < low || *value > high)
+        throw UsageError(what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high)
+                         + ", not '" + text + "'");
+    return *value;
 }
 
-bool parseSwitch(const QString& text, const QString& what)
+bool parseSwitch(const std::string& text, const std::string& what)
 {
     if (text == "on")
         return true;
     if (text == "off")
         return false;
-    throw UsageError(QString("%1 must be 'on' or 'off', not '%2'").arg(what, text));
+    throw UsageError(what + " must be 'on' or 'off', not '" + text + "'");
 }
 
-std::pair<QString, QString> splitAssignment(const QString& text, const QString& option)
+std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& option)
 {
-    const auto eq = text.indexOf('=');
-    if (eq <= 0)
-        throw UsageError(QString("--%1 expects NAME=VALUE, not '%2'").arg(option, text));
-    return {text.left(eq), text.mid(eq + 1)};
+    const std::size_t eq = text.find('=');
+    if (eq == 0 || eq == std::string::npos)
+        throw UsageError("--" + option + " expects NAME=VALUE, not '" + text + "'");
+    return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
 struct Edits {
@@ -68,24 +67,24 @@ struct Edits {
     Compression compression = Compression::AsOpened;
 };
 
-Edits parseEdits(const QCommandLineParser& parser)
+Edits parseEdits(const CommandLine& parser)
 {
     Edits edits;
-    for (const QString& value : parser.values("gold")) {
+    for (const std::string& value : parser.values("gold")) {
         const auto [slot, amount] = splitAssignment(value, "gold");
         edits.gold.emplace_back(static_cast<int>(parseNumber(slot, 0, CMarrowDoc::kLeadSlotCount - 1, "--gold SLOT")),
                                 static_cast<std::int32_t>(parseNumber(amount, kGoldMinimum, kGoldMaximum, "--gold AMOUNT")));
     }
     if (parser.isSet("player"))
         edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
-    for (const QString& value : parser.values("victory")) {
+    for (const std::string& value : parser.values("victory")) {
         const auto [name, state] = splitAssignment(value, "victory");
-        const QString wanted = name;  // clang 14 cannot capture a structured binding
+        const std::string wanted = name;  // clang 14 cannot capture a structured binding
         const bool known = std::any_of(kVictoryConditions.begin(), kVictoryConditions.end(),
                                        [&wanted](const VictoryCondition& condition) { return wanted == condition.key; });
         if (!known)
-            throw UsageError(QString("unknown victory condition '%1' (%2)").arg(name, victoryKeys()));
-        edits.victory.emplace_back(name.toStdString(), parseSwitch(state, "--victory " + name));
+            throw UsageError("unknown victory condition '" + name + "' (" + victoryKeys() + ")");
+        edits.victory.emplace_back(name, parseSwitch(state, "--victory " + name));
     }
     if (parser.isSet("multi"))
         edits.multi = parseSwitch(parser.value("multi"), "--multi");
@@ -104,12 +103,12 @@ Edits parseEdits(const QCommandLineParser& parser)
     return edits;
 }
 
-QString slotList(const FormModel& form)
+std::string slotList(const FormModel& form)
 {
-    QStringList listed;
+    std::string listed;
     for (const FormCiv& civ : form.civilisations())
-        listed.append(QString::number(civ.slot));
-    return listed.isEmpty() ? QString("none") : listed.join(", ");
+        listed += (listed.empty() ? "" : ", ") + std::to_string(civ.slot);
+    return listed.empty() ? std::string("none") : listed;
 }
 
 // Checks the edits that depend on the loaded save before anything changes.
@@ -123,20 +122,21 @@ void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& 
     // their gold.
     for (const auto& [slot, amount] : edits.gold)
         if (form.civilisationInSlot(slot) < 0)
-            throw UsageError(QString("--gold: slot %1 is not a civilisation in play that Marrow lists (those are slots %2)")
-                                 .arg(slot).arg(slotList(form)));
+            throw UsageError("--gold: slot " + std::to_string(slot)
+                             + " is not a civilisation in play that Marrow lists (those are slots " + slotList(form) + ")");
     if (edits.retirementTurn) {
         if (const std::string locked = doc.RetirementTurnLockedReason(); !locked.empty())
-            throw UsageError("--retirement-turn: " + QString::fromStdString(locked));
+            throw UsageError("--retirement-turn: " + locked);
         const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
         if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
-            throw UsageError(QString("--retirement-turn must be an integer from %1 to %2 for this save, not '%3'")
-                                 .arg(range.minimum).arg(range.maximum).arg(*edits.retirementTurn));
+            throw UsageError("--retirement-turn must be an integer from " + std::to_string(range.minimum) + " to "
+                             + std::to_string(range.maximum) + " for this save, not '"
+                             + std::to_string(*edits.retirementTurn) + "'");
     }
     if (edits.player) {
         const CLEAD* chosen = doc.LeadInSlot(*edits.player);
         if (!chosen || !chosen->IsLive())
-            throw UsageError(QString("--player: slot %1 holds no live civilisation").arg(*edits.player));
+            throw UsageError("--player: slot " + std::to_string(*edits.player) + " holds no live civilisation");
         if (*edits.player != 1 && *edits.player != doc.HumanSlot() && !doc.LeadInSlot(1))
             throw UsageError("--player: slot 1, the human player's, holds no civilisation");
     }
@@ -164,28 +164,29 @@ void apply(CMarrowDoc& doc, FormModel& form, const Edits& edits)
 
 } // namespace
 
-int runEdit(const QStringList& arguments)
+int runEdit(const std::vector<std::string>& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Apply edits to a save file and write the result safely (OUT may be IN).");
+    CommandLine parser("Apply edits to a save file and write the result safely (OUT may be IN).");
     parser.addHelpOption();
     parser.addPositionalArgument("IN", "the save file to read");
-    parser.addOptions({
+    const std::vector<CommandOption> options = {
         {{"o", "output"}, "write the result to OUT", "OUT"},
-        {"gold", "set the treasury of the civilisation in SLOT to AMOUNT (0-99999999); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable", "SLOT=AMOUNT"},
-        {"player", "make the civilisation in SLOT the human player's", "SLOT"},
-        {"victory", "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
-        {"multi", "switch the Multi flag", "on|off"},
-        {"retirement-turn", "set the retirement date to the year of turn N (0-2500; for saves of the game's later versions the end turn, 1-1000)", "N"},
-        {"seed", "set the random seed (0-4294967295)", "N"},
-        {"compress", "write the save compressed"},
-        {"no-compress", "write the save uncompressed"},
-    });
+        {{"gold"}, "set the treasury of the civilisation in SLOT to AMOUNT (0-99999999); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable", "SLOT=AMOUNT"},
+        {{"player"}, "make the civilisation in SLOT the human player's", "SLOT"},
+        {{"victory"}, "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
+        {{"multi"}, "switch the Multi flag", "on|off"},
+        {{"retirement-turn"}, "set the retirement date to the year of turn N (0-2500; for saves of the game's later versions the end turn, 1-1000)", "N"},
+        {{"seed"}, "set the random seed (0-4294967295)", "N"},
+        {{"compress"}, "write the save compressed", {}},
+        {{"no-compress"}, "write the save uncompressed", {}},
+    };
+    for (const CommandOption& option : options)
+        parser.addOption(option);
     if (const auto done = parseArguments(parser, arguments, "edit"))
         return *done;
-    const QStringList inputs = parser.positionalArguments();
+    const std::vector<std::string>& inputs = parser.positionalArguments();
     if (inputs.size() != 1 || !parser.isSet("output")) {
-        err() << "marrow-cli edit: expected IN and -o OUT" << Qt::endl;
+        printError("marrow-cli edit: expected IN and -o OUT");
         return kExitUsage;
     }
 
@@ -193,39 +194,40 @@ int runEdit(const QStringList& arguments)
     try {
         edits = parseEdits(parser);
     } catch (const UsageError& error) {
-        err() << "marrow-cli edit: " << error.message << Qt::endl;
+        printError("marrow-cli edit: " + error.message);
         return kExitUsage;
     }
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, inputs.first(), sink))
+    if (!loadDocument(doc, inputs.front(), sink))
         return kExitFileError;
     if (doc.IsReadOnly()) {
-        err() << "marrow-cli edit: the save is read-only; nothing was written" << Qt::endl;
+        printError("marrow-cli edit: the save is read-only; nothing was written");
         return kExitFileError;
     }
     FormModel form(doc);
     try {
         validateAgainst(doc, form, edits);
     } catch (const UsageError& error) {
-        err() << "marrow-cli edit: " << error.message << Qt::endl;
+        printError("marrow-cli edit: " + error.message);
         return kExitUsage;
     }
     apply(doc, form, edits);
     // The form shows the same beside its boxes; the save is written all the same.
     if (const std::string warning = form.retirementWarning(); !warning.empty())
-        err() << "marrow-cli edit: warning: " << QString::fromStdString(warning) << Qt::endl;
+        printError("marrow-cli edit: warning: " + warning);
 
     const LoadLoss& loss = doc.GetLoadLoss();
     if (loss.droppedBytes != 0 || loss.discardedRecords != 0)
-        err() << "marrow-cli edit: warning: " << loss.droppedBytes << " bytes that Marrow does not understand and "
-              << loss.discardedRecords << " damaged records will not be written" << Qt::endl;
+        printError("marrow-cli edit: warning: " + std::to_string(loss.droppedBytes)
+                   + " bytes that Marrow does not understand and " + std::to_string(loss.discardedRecords)
+                   + " damaged records will not be written");
 
     try {
-        saveDocument(doc, parser.value("output").toStdString(), edits.compression);
+        saveDocument(doc, parser.value("output"), edits.compression);
     } catch (const FileError& error) {
-        err() << "marrow-cli: " << QString::fromStdString(error.what()) << Qt::endl;
+        printError(std::string("marrow-cli: ") + error.what());
         return kExitFileError;
     }
     return kExitOk;

@@ -1,14 +1,12 @@
 #include "CliSupport.h"
 #include "Commands.h"
+#include "JsonText.h"
+#include "NameDecoding.h"
 
 #include "document/FormModel.h"
 #include "savefile/GameLimits.h"
-#include "text/RaceNameText.h"
 
-#include <QCommandLineParser>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -16,7 +14,9 @@ namespace marrow::cli {
 
 namespace {
 
-QString rulesSourceName(RulesSource source)
+using nlohmann::json;
+
+const char* rulesSourceName(RulesSource source)
 {
     switch (source) {
     case RulesSource::Embedded:
@@ -30,47 +30,47 @@ QString rulesSourceName(RulesSource source)
 }
 
 // The race names whole, as stored, in the document's code page.
-QJsonArray racesJson(const CMarrowDoc& doc)
+json racesJson(const CMarrowDoc& doc)
 {
-    QJsonArray races;
+    json races = json::array();
     if (const auto* names = doc.RaceNames())
         for (const auto& name : *names)
-            races.append(raceNameText(name, doc.RaceNameEncoding()));
+            races.push_back(decodeName(name, doc.RaceNameEncoding()));
     return races;
 }
 
-QJsonObject rulesJson(const CMarrowDoc& doc)
+json rulesJson(const CMarrowDoc& doc)
 {
     const CBIC_& bic = doc.Bic;
-    return QJsonObject{
+    return json{
         {"source", rulesSourceName(bic.GetRulesSource())},
         {"techs", bic.GetTechCount()},
         {"buildings", bic.GetBldgCount()},
         {"unitTypes", bic.GetPrtoCount()},
         {"resources", bic.GetGoodCount()},
         {"ruleWord", bic.GetRuleWord()},
-        {"encoding", QString::fromUtf8(webLabel(doc.RaceNameEncoding()))},
+        {"encoding", webLabel(doc.RaceNameEncoding())},
         {"races", racesJson(doc)},
     };
 }
 
-QJsonValue humanSlot(const CMarrowDoc& doc)
+json humanSlot(const CMarrowDoc& doc)
 {
     const std::int32_t slot = doc.HumanSlot();
-    return slot >= 0 ? QJsonValue(slot) : QJsonValue(QJsonValue::Null);
+    return slot >= 0 ? json(slot) : json(nullptr);
 }
 
 // Every slot that holds a race, named as the form names it; listed says whether the
 // form lists it (and so whether --gold may change it).
-QJsonArray civsJson(const FormModel& form)
+json civsJson(const FormModel& form)
 {
-    QJsonArray civs;
+    json civs = json::array();
     for (const FormCiv& civ : form.everyCivilisation()) {
-        civs.append(QJsonObject{
+        civs.push_back(json{
             {"slot", civ.slot},
             {"player", civ.player},
             {"race", civ.race},
-            {"name", QString::fromStdString(civ.name)},
+            {"name", civ.name},
             {"gold", civ.gold},
             {"live", civ.live},
             {"listed", civ.listed},
@@ -81,138 +81,131 @@ QJsonArray civsJson(const FormModel& form)
 
 // What the later generation's rules give: the layout counts, and the race names of the
 // save's own rules or of the game's rules file.
-QJsonObject laterRulesJson(const CMarrowDoc& doc)
+json laterRulesJson(const CMarrowDoc& doc)
 {
     const later::LaterSave& save = *doc.LaterFile;
     const later::RulesBlock* rules = save.rules();
     const auto count = [rules](std::int32_t later::RulesBlock::*field) {
-        return rules != nullptr ? QJsonValue(rules->*field) : QJsonValue(QJsonValue::Null);
+        return rules != nullptr ? json(rules->*field) : json(nullptr);
     };
-    QString source = "none";
+    const char* source = "none";
     if (rules != nullptr && rules->hasRaceTable)
         source = "embedded";
     else if (save.raceNames() != nullptr)
         source = "default";
-    return QJsonObject{
+    return json{
         {"source", source},
         {"techs", count(&later::RulesBlock::techCount)},
         {"buildings", count(&later::RulesBlock::bldgCount)},
         {"unitTypes", count(&later::RulesBlock::prtoCount)},
         {"resources", count(&later::RulesBlock::goodCount)},
         {"ruleWord", count(&later::RulesBlock::ruleWord)},
-        {"encoding", QString::fromUtf8(webLabel(doc.RaceNameEncoding()))},
+        {"encoding", webLabel(doc.RaceNameEncoding())},
         {"races", racesJson(doc)},
     };
 }
 
-QJsonObject sectionsJson(const CMarrowDoc& doc)
+json sectionsJson(const CMarrowDoc& doc)
 {
     if (doc.LaterFile) {
-        QJsonObject sections;
+        json sections = json::object();
         for (const auto& [tag, count] : doc.LaterFile->layout().sections)
-            sections.insert(QString::fromStdString(tag), count);
+            sections[tag] = count;
         return sections;
     }
-    return QJsonObject{
+    return json{
         {"LEAD", doc.LeadCount()},
-        {"WRLD", static_cast<int>(doc.WrldList.size())},
-        {"TILE", static_cast<int>(doc.TileList.size())},
-        {"CONT", static_cast<int>(doc.ContList.size())},
-        {"UNIT", static_cast<int>(doc.UnitList.size())},
-        {"CITY", static_cast<int>(doc.CityList.size())},
-        {"CLNY", static_cast<int>(doc.ClnyList.size())},
-        {"PALV", static_cast<int>(doc.PalvList.size())},
+        {"WRLD", doc.WrldList.size()},
+        {"TILE", doc.TileList.size()},
+        {"CONT", doc.ContList.size()},
+        {"UNIT", doc.UnitList.size()},
+        {"CITY", doc.CityList.size()},
+        {"CLNY", doc.ClnyList.size()},
+        {"PALV", doc.PalvList.size()},
     };
 }
 
-QJsonObject victoryJson(std::uint32_t bits)
+json victoryJson(std::uint32_t bits)
 {
-    QJsonObject victory;
+    json victory = json::object();
     for (const VictoryCondition& condition : kVictoryConditions)
-        victory.insert(condition.key, (bits & condition.bit) != 0);
+        victory[condition.key] = (bits & condition.bit) != 0;
     return victory;
 }
 
-QJsonObject infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<std::string>& messages)
+json infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<std::string>& messages)
 {
     const later::LaterSave* later = doc.LaterFile.get();
-    QJsonArray messageArray;
-    for (const auto& message : messages)
-        messageArray.append(QString::fromStdString(message));
-    QJsonObject info{
+    json info{
         {"generation", later != nullptr ? "later" : "early"},
         {"readOnly", doc.IsReadOnly()},
         {"formatVersion", doc.FormatVersion},
         {"turn", doc.GetCurrentTurn()},
         {"year", doc.GetCurrentYear()},
         {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
-        {"retirement", QJsonObject{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
+        {"retirement", json{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
         {"victory", victoryJson(doc.GetVictoryFlags())},
-        {"seed", static_cast<qint64>(doc.GetRandomSeed())},
-        {"multi", doc.SupportsMulti() ? QJsonValue(doc.IsMulti()) : QJsonValue(QJsonValue::Null)},
+        {"seed", doc.GetRandomSeed()},
+        {"multi", doc.SupportsMulti() ? json(doc.IsMulti()) : json(nullptr)},
         {"rules", later != nullptr ? laterRulesJson(doc) : rulesJson(doc)},
         {"civs", civsJson(form)},
         {"human", humanSlot(doc)},
         {"sections", sectionsJson(doc)},
         {"compressed", doc.WasCompressed()},
-        {"droppedBytes", static_cast<double>(doc.GetLoadLoss().droppedBytes)},
-        {"discardedRecords", static_cast<double>(doc.GetLoadLoss().discardedRecords)},
-        {"messages", messageArray},
+        {"droppedBytes", doc.GetLoadLoss().droppedBytes},
+        {"discardedRecords", doc.GetLoadLoss().discardedRecords},
+        {"messages", messages},
     };
     if (later != nullptr) {
-        info.insert("formatVersion", static_cast<int>(later::kFormatVersion));
-        info.insert("subVersion", static_cast<qint64>(later->layout().subVersion));
-        info.insert("yearCalendar", doc.YearCalendar() == CMarrowDoc::CalendarSource::Save ? "save" : "default");
+        info["formatVersion"] = later::kFormatVersion;
+        info["subVersion"] = later->layout().subVersion;
+        info["yearCalendar"] = doc.YearCalendar() == CMarrowDoc::CalendarSource::Save ? "save" : "default";
     }
     if (doc.IsReadOnly())
-        info.insert("readOnlyReason", QString::fromStdString(doc.ReadOnlyReason()));
+        info["readOnlyReason"] = doc.ReadOnlyReason();
     return info;
 }
 
 } // namespace
 
-int runInfo(const QStringList& arguments)
+int runInfo(const std::vector<std::string>& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Print what Marrow reads from a save file, as one JSON object.");
+    CommandLine parser("Print what Marrow reads from a save file, as one JSON object.");
     parser.addHelpOption();
     parser.addPositionalArgument("FILE", "the save file (.sav)");
-    QStringList labels;
+    std::string labels;
     for (const NameEncoding encoding : kNameEncodings)
-        labels.append(QString::fromUtf8(webLabel(encoding)));
-    const QCommandLineOption encodingOption(
-        "encoding",
-        "Decode the race names in the code page NAME instead of the guessed one: " + labels.join(", ")
-            + ". Only what is shown changes.",
-        "NAME");
-    parser.addOption(encodingOption);
+        labels += (labels.empty() ? "" : ", ") + std::string(webLabel(encoding));
+    parser.addOption({{"encoding"},
+                      "Decode the race names in the code page NAME instead of the guessed one: " + labels
+                          + ". Only what is shown changes.",
+                      "NAME"});
     if (const auto done = parseArguments(parser, arguments, "info"))
         return *done;
-    const QStringList files = parser.positionalArguments();
+    const std::vector<std::string>& files = parser.positionalArguments();
     if (files.size() != 1) {
-        err() << "marrow-cli info: expected exactly one FILE" << Qt::endl;
+        printError("marrow-cli info: expected exactly one FILE");
         return kExitUsage;
     }
 
     std::optional<NameEncoding> encoding;
-    if (parser.isSet(encodingOption)) {
-        encoding = nameEncodingFromWebLabel(parser.value(encodingOption).toStdString());
+    if (parser.isSet("encoding")) {
+        encoding = nameEncodingFromWebLabel(parser.value("encoding"));
         if (!encoding) {
-            err() << "marrow-cli info: unknown encoding \"" << parser.value(encodingOption)
-                  << "\" (one of " << labels.join(", ") << ")" << Qt::endl;
+            printError("marrow-cli info: unknown encoding \"" + parser.value("encoding") + "\" (one of " + labels + ")");
             return kExitUsage;
         }
     }
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, files.first(), sink))
+    if (!loadDocument(doc, files.front(), sink))
         return kExitFileError;
     if (encoding)
         doc.SetRaceNameEncoding(*encoding);
     // Built after the code page is chosen: the model names the civilisations in it.
-    const FormModel form(doc, raceNameUtf8);
-    QTextStream(stdout) << QJsonDocument(infoJson(doc, form, sink.messages)).toJson(QJsonDocument::Indented);
+    const FormModel form(doc, decodeName);
+    printOut(indentedJson(infoJson(doc, form, sink.messages)));
     return kExitOk;
 }
 

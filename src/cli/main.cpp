@@ -2,12 +2,11 @@
 
 #include "Commands.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
-
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,32 +27,28 @@ int main(int argc, char* argv[])
     // A file-size limit must fail the write (and leave the target intact), not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("marrow-cli");
-    QCoreApplication::setApplicationVersion("2.0.0");
-
-    QStringList arguments = QCoreApplication::arguments();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (arguments.size() < 2) {
-        err << kUsage;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
         return marrow::cli::kExitUsage;
     }
-    const QString command = arguments.at(1);
+    const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage;
+        std::fputs(kUsage, stdout);
         return marrow::cli::kExitOk;
     }
     if (command == "--version" || command == "-v") {
-        out << "marrow-cli 2.0.0\n";
+        std::fputs("marrow-cli 2.0.0\n", stdout);
         return marrow::cli::kExitOk;
     }
-    arguments.removeAt(1);  // leaves the program name and the command's own arguments
     if (command != "info" && command != "edit" && command != "map") {
-        err << "marrow-cli: unknown command '" << command << "'\n\n" << kUsage;
+        std::fputs(("marrow-cli: unknown command '" + command + "'\n\n").c_str(), stderr);
+        std::fputs(kUsage, stderr);
         return marrow::cli::kExitUsage;
     }
     try {
+        // The program as called, then the command's own arguments.
+        std::vector<std::string> arguments{argv[0]};
+        arguments.insert(arguments.end(), argv + 2, argv + argc);
         if (command == "map")
             return marrow::cli::runMap(arguments);
         return command == "info" ? marrow::cli::runInfo(arguments) : marrow::cli::runEdit(arguments);

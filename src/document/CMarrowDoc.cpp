@@ -321,7 +321,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
             (void)loadMember(Faxx, scan, cursor, faxxTaken, [&](CFAXX& fresh) { return fresh.Load(kept, cursor, sink); });
             break;
         case tag::HIST:
-            (void)loadMember(Hist, scan, cursor, histTaken, [&](CHIST& fresh) { return fresh.Load(image, cursor, sink); });
+            (void)loadMember(Hist, scan, cursor, histTaken, [&](CHIST& fresh) { return fresh.Load(kept, cursor, sink); });
             break;
         case tag::RPLS:
             if (loadMember(Rpls, scan, cursor, rplsTaken, [&](CRPLS& fresh) { return fresh.Load(image, cursor, sink); })) {
@@ -336,7 +336,7 @@ bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
         case tag::LEAD: {
             auto lead = std::make_unique<CLEAD>();
             const std::int32_t result = nextLeadSlot < LeadSlots.size()
-                ? lead->Load(image, cursor, FormatVersion, LeadSlotCount, BldgCount, PrtoCount, RuleWord, GoodCount, sink)
+                ? lead->Load(kept, cursor, FormatVersion, LeadSlotCount, BldgCount, PrtoCount, RuleWord, GoodCount, sink)
                 : 0;
             if (result > 0) {
                 LeadSlots[nextLeadSlot++] = std::move(lead);

@@ -37,7 +37,7 @@ struct WordRecordMessages {
 // words is kept, with its own message and result 8. nullopt: the words were read.
 std::optional<std::int32_t> readWordRecord(ByteReader& reader, std::uint32_t tag, std::size_t minimumWords,
                                            const WordRecordMessages& messages, std::uint32_t& length,
-                                           std::vector<std::uint32_t>& words, MessageSink& sink)
+                                           KeptWords& words, bool view, MessageSink& sink)
 {
     const bool tagged = reader.u32() == tag && reader.ok();
     const std::uint32_t l = reader.u32();
@@ -54,7 +54,7 @@ std::optional<std::int32_t> readWordRecord(ByteReader& reader, std::uint32_t tag
         sink.report(messages.idMismatch);
         return 1;
     }
-    reader.words32(words, l / 4);
+    words = KeptWords::read(reader, l / 4, view);
     length = l;
     return std::nullopt;
 }
@@ -63,12 +63,12 @@ std::optional<std::int32_t> readWordRecord(ByteReader& reader, std::uint32_t tag
 
 // --- POPD ------------------------------------------------------------------------------
 
-std::int32_t CPOPD::Load(Image image, std::size_t at, MessageSink& sink)
+std::int32_t CPOPD::load(Image image, std::size_t at, MessageSink& sink, bool view)
 {
     Clear();
     ByteReader reader(image, at);
     // Word 1 is the citizen count the city needs.
-    if (const auto early = readWordRecord(reader, Tag, 2, {kPopdIdMismatch, kPopdNotWords}, Length, Words, sink))
+    if (const auto early = readWordRecord(reader, Tag, 2, {kPopdIdMismatch, kPopdNotWords}, Length, Words, view, sink))
         return *early;
     return static_cast<std::int32_t>(kFrameSize + Length);
 }
@@ -77,14 +77,13 @@ void CPOPD::Save(Output& out) const
 {
     out.writeU32(Tag);
     out.writeU32(Length);
-    out.writeWords32(Words);
+    out.write(Words.bytes());
 }
 
 void CPOPD::Clear()
 {
     Length = 0;
     Words.clear();
-    Words.shrink_to_fit();
 }
 
 std::int32_t CPOPD::GetCitizenCount() const
@@ -94,7 +93,7 @@ std::int32_t CPOPD::GetCitizenCount() const
 
 // --- BINF ------------------------------------------------------------------------------
 
-std::int32_t CBINF::Load(Image image, std::size_t at, MessageSink& sink)
+std::int32_t CBINF::load(Image image, std::size_t at, MessageSink& sink, bool view)
 {
     Clear();
     const auto refuse = [&] {
@@ -105,8 +104,8 @@ std::int32_t CBINF::Load(Image image, std::size_t at, MessageSink& sink)
     ByteReader reader(image, at);
     // Word 0 is the entry count.
     std::uint32_t length = 0;
-    std::vector<std::uint32_t> words;
-    if (const auto early = readWordRecord(reader, Tag, 1, {kBinfIdMismatch, kBinfNotWords}, length, words, sink)) {
+    KeptWords words;
+    if (const auto early = readWordRecord(reader, Tag, 1, {kBinfIdMismatch, kBinfNotWords}, length, words, view, sink)) {
         Length = length;
         return *early;
     }
@@ -117,7 +116,7 @@ std::int32_t CBINF::Load(Image image, std::size_t at, MessageSink& sink)
     const auto entries = static_cast<std::size_t>(entryCount);
     if (!reader.fits(entries, 4 * kEntryWords))
         return refuse();
-    reader.words32(Entries, kEntryWords * entries);
+    Entries = KeptWords::read(reader, kEntryWords * entries, view);
     const std::size_t consumed = reader.offset() - at;
     if (!reader.ok() || consumed > kMaxResult)
         return refuse();
@@ -131,8 +130,8 @@ void CBINF::Save(Output& out) const
 {
     out.writeU32(Tag);
     out.writeU32(Length);
-    out.writeWords32(Words);
-    out.writeWords32(Entries);
+    out.write(Words.bytes());
+    out.write(Entries.bytes());
 }
 
 void CBINF::Clear()
@@ -140,9 +139,7 @@ void CBINF::Clear()
     Length = 0;
     EntryCount = 0;
     Words.clear();
-    Words.shrink_to_fit();
     Entries.clear();
-    Entries.shrink_to_fit();
 }
 
 namespace {
@@ -170,7 +167,7 @@ std::int32_t CBINF::GetEntryPlayer(std::int32_t index) const
 void CBINF::SetEntryPlayer(std::int32_t index, std::int32_t value)
 {
     if (const auto place = entryPlayerPlace(index, EntryCount, Entries.size()))
-        Entries[*place] = static_cast<std::uint32_t>(value);
+        Entries.set(*place, static_cast<std::uint32_t>(value));
 }
 
 // --- The city --------------------------------------------------------------------------
@@ -248,10 +245,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
     const auto loadPart = [&](auto& record, auto&& loaded) {
         const std::size_t position = at + consumed;
         std::int32_t result = 0;
-        if constexpr (std::is_base_of_v<CSectionRecord, std::remove_cvref_t<decltype(record)>>)
-            result = loadPlain(record, position, once);
-        else
-            result = record.Load(image, position, once);
+        result = loadPlain(record, position, once);
         if (loaded(result)) {
             consumed += static_cast<std::size_t>(result);
             kept += static_cast<std::size_t>(result);
@@ -286,7 +280,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
         if (!reader.fits(static_cast<std::size_t>(citizens), kFrameSize)) {
             once.report("CTZN load error");
             ++failed;
-            Popd.Words[1] = 0;
+            Popd.Words.set(1, 0);
         } else {
             CitizenCount = citizens;
             Citizens.reserve(static_cast<std::size_t>(citizens));

@@ -8,6 +8,7 @@
 //   9    BITM          plain frame
 
 #include "savefile/ByteReader.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/SectionRecords.h"
 #include "savefile/Tags.h"
 
@@ -25,14 +26,22 @@ class CPOPD {
 public:
     std::uint32_t Tag = tag::POPD;
     std::uint32_t Length = 0;
-    std::vector<std::uint32_t> Words;
+    KeptWords Words;
 
     // id mismatch or run past the image: 1; length not a multiple of 4: 8;
     // fewer than two words: refused with the id-mismatch message, result 1.
-    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink) { return load(image, at, sink, false); }
+    // The same, the words viewing the kept image.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink)
+    {
+        return load(image.bytes, at, sink, true);
+    }
     void Save(Output& out) const;
     void Clear();
     [[nodiscard]] std::int32_t GetCitizenCount() const;
+
+private:
+    [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, bool view);
 };
 
 class CBINF {
@@ -40,18 +49,26 @@ public:
     std::uint32_t Tag = tag::BINF;
     std::uint32_t Length = 0;
     std::int32_t EntryCount = 0;
-    std::vector<std::uint32_t> Words;
-    std::vector<std::uint32_t> Entries;  // 3 per entry; the second is a player number
+    KeptWords Words;
+    KeptWords Entries;  // 3 per entry; the second is a player number
 
     // id mismatch, L = 0, a negative entry count, or words or entries running past the
     // image: 1 (record empty); length not a multiple of 4: 8.
-    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink);
+    [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink) { return load(image, at, sink, false); }
+    // The same, the words and entries viewing the kept image.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink)
+    {
+        return load(image.bytes, at, sink, true);
+    }
     void Save(Output& out) const;
     void Clear();
     [[nodiscard]] std::int32_t GetEntryCount() const { return EntryCount; }
     // Index below 0 means entry 0; an index with no entry reads -1 and writes nothing.
     [[nodiscard]] std::int32_t GetEntryPlayer(std::int32_t index) const;
     void SetEntryPlayer(std::int32_t index, std::int32_t value);
+
+private:
+    [[nodiscard]] std::int32_t load(Image image, std::size_t at, MessageSink& sink, bool view);
 };
 
 class CCITYGROUP {

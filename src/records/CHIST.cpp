@@ -17,7 +17,7 @@ constexpr std::size_t kMaxResult = static_cast<std::size_t>(std::numeric_limits<
 
 } // namespace
 
-std::int32_t CHIST_TURN::Load(ByteReader& reader)
+std::int32_t CHIST_TURN::Load(ByteReader& reader, bool view)
 {
     Clear();
     const std::size_t start = reader.offset();
@@ -31,7 +31,7 @@ std::int32_t CHIST_TURN::Load(ByteReader& reader)
         if (!reader.fits(k, 4 * kValueArrays))
             return 0;
         for (auto* values : {&Values1, &Values2, &Values3, &Values4})
-            reader.words32(*values, k);
+            *values = KeptWords::read(reader, k, view);
     }
     const std::size_t consumed = reader.offset() - start;
     if (!reader.ok() || consumed > kMaxResult) {
@@ -60,13 +60,11 @@ void CHIST_TURN::Clear()
     TurnWord1 = 0;
     TurnWord2 = 0;
     ValueCount = 0;
-    for (auto* values : {&Values1, &Values2, &Values3, &Values4}) {
+    for (auto* values : {&Values1, &Values2, &Values3, &Values4})
         values->clear();
-        values->shrink_to_fit();
-    }
 }
 
-std::int32_t CHIST::Load(Image image, std::size_t at, MessageSink& sink)
+std::int32_t CHIST::load(Image image, std::size_t at, MessageSink& sink, bool view)
 {
     const auto fail = [&] {
         Clear();
@@ -93,13 +91,11 @@ std::int32_t CHIST::Load(Image image, std::size_t at, MessageSink& sink)
         const auto n = static_cast<std::size_t>(turnCount);
         if (!reader.fits(n, kTurnHeaderSize))
             return fail();
-        Turns.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            auto turn = std::make_unique<CHIST_TURN>();
-            if (turn->Load(reader) <= 0)
+        // No room is made ahead: a turn held takes nine times the 12 bytes that the
+        // count was checked against, and a lying count would claim all of that.
+        for (std::size_t i = 0; i < n; ++i)
+            if (Turns.emplace_back().Load(reader, view) <= 0)
                 return fail();
-            Turns.push_back(std::move(turn));
-        }
     }
     const std::size_t consumed = reader.offset() - at;
     if (consumed > kMaxResult)
@@ -114,18 +110,12 @@ void CHIST::Save(Output& out) const
     out.writeU32(Tag);
     out.writeI32(TurnCount);
     out.writeU32(HistWord);
-    for (const auto& turn : Turns) {
-        if (turn)
-            turn->Save(out);
-    }
+    for (const auto& turn : Turns)
+        turn.Save(out);
 }
 
 void CHIST::Clear()
 {
-    for (auto& turn : Turns) {
-        if (turn)
-            turn->Clear();
-    }
     Turns.clear();
     Turns.shrink_to_fit();
     TurnCount = 0;

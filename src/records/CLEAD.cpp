@@ -30,7 +30,7 @@ bool hasSeries4(std::uint8_t formatVersion)
     return formatVersion == 15 || formatVersion == 16;
 }
 
-bool liveFlagSet(const std::vector<std::uint8_t>& body)
+bool liveFlagSet(std::span<const std::uint8_t> body)
 {
     return body.size() > CLEAD::kLiveFlagOffset && (body[CLEAD::kLiveFlagOffset] & 1u) != 0;
 }
@@ -41,19 +41,23 @@ enum class Embedded { Loaded, TagMismatch, Refused };
 // affair (its message, nothing consumed); a record that runs past the image or is too
 // short for its player number refuses the whole LEAD.
 template <typename Record>
-Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBody, MessageSink& sink)
+Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBody, MessageSink& sink, bool view)
 {
+    const auto load = [&] {
+        return view ? record.Load(KeptImage{reader.image()}, reader.offset(), sink)
+                    : record.Load(reader.image(), reader.offset(), sink);
+    };
     const auto head = reader.peek(4);
     if (head.empty())
         return Embedded::Refused;
     if (le::load32(head.data()) != record.Tag) {
-        (void)record.Load(reader.image(), reader.offset(), sink);
+        (void)load();
         return Embedded::TagMismatch;
     }
     const auto frame = reader.peek(kFrameSize);
     if (frame.empty() || !reader.fits(kFrameSize + std::size_t(le::load32(frame.data() + 4))))
         return Embedded::Refused;
-    const std::int32_t result = record.Load(reader.image(), reader.offset(), sink);
+    const std::int32_t result = load();
     if (result <= 0 || record.Data.size() < minimumBody)
         return Embedded::Refused;
     reader.skip(static_cast<std::size_t>(result));
@@ -62,9 +66,9 @@ Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBod
 
 } // namespace
 
-std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
+std::int32_t CLEAD::load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
                          std::int32_t bldgCount, std::int32_t prtoCount, std::int32_t ruleWord,
-                         std::int32_t goodCount, MessageSink& sink)
+                         std::int32_t goodCount, MessageSink& sink, bool view)
 {
     Clear();
     const auto fail = [&] {
@@ -74,8 +78,10 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
     };
 
     ByteReader reader(image, at);
-    if (!readSectionFrame(reader, Tag, Data, kMinimumBodyLength))
+    std::span<const std::uint8_t> body;
+    if (!readSectionFrame(reader, Tag, body, kMinimumBodyLength))
         return fail();
+    Data = KeptBytes::of(body, view);
     Length = static_cast<std::uint32_t>(Data.size());
 
     // Every slot takes at least its count word.
@@ -126,19 +132,19 @@ std::int32_t CLEAD::Load(Image image, std::size_t at, std::uint8_t formatVersion
         const std::size_t arrays = hasSeries4(formatVersion) ? 5 : 4;
         if (!reader.fits(s, 4 * arrays))
             return fail();
-        reader.words32(Series1, s);
-        reader.words32(Series2, s);
-        reader.words32(Series3, s);
+        Series1 = KeptWords::read(reader, s, view);
+        Series2 = KeptWords::read(reader, s, view);
+        Series3 = KeptWords::read(reader, s, view);
         if (hasSeries4(formatVersion))
-            reader.words32(Series4, s);
-        reader.words32(Series5, s);
+            Series4 = KeptWords::read(reader, s, view);
+        Series5 = KeptWords::read(reader, s, view);
     }
     if (!reader.ok())
         return fail();
 
-    if (loadEmbedded(Cult, reader, kCultMinimumBody, sink) == Embedded::Refused
-        || loadEmbedded(Espn1, reader, kEspnMinimumBody, sink) == Embedded::Refused
-        || loadEmbedded(Espn2, reader, kEspnMinimumBody, sink) == Embedded::Refused)
+    if (loadEmbedded(Cult, reader, kCultMinimumBody, sink, view) == Embedded::Refused
+        || loadEmbedded(Espn1, reader, kEspnMinimumBody, sink, view) == Embedded::Refused
+        || loadEmbedded(Espn2, reader, kEspnMinimumBody, sink, view) == Embedded::Refused)
         return fail();
 
     const std::uint32_t tailCount = reader.u32();
@@ -168,7 +174,7 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
     }
     out.writeU32(Tag);
     out.writeU32(Length);
-    out.write(Data);
+    out.write(Data.span());
 
     const std::size_t slots = std::min(detail::elementCount(slotCount), PlayerLists.size());
     for (std::size_t p = 0; p < slots; ++p) {
@@ -200,12 +206,12 @@ void CLEAD::Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount
         }
     }
 
-    out.writeWords32(Series1);
-    out.writeWords32(Series2);
-    out.writeWords32(Series3);
+    out.write(Series1.bytes());
+    out.write(Series2.bytes());
+    out.write(Series3.bytes());
     if (hasSeries4(formatVersion))
-        out.writeWords32(Series4);
-    out.writeWords32(Series5);
+        out.write(Series4.bytes());
+    out.write(Series5.bytes());
 
     // An embedded record whose tag was missing consumed nothing at load, so it writes
     // nothing: an empty frame in its place would be refused when the file is read again.
@@ -229,7 +235,8 @@ void CLEAD::Clear()
     Espn2.Clear();
     PlayerLists.clear();
     PlayerLists.shrink_to_fit();
-    for (auto* bytes : {&Data, &Bldg8, &Good96, &Good8}) {
+    Data.clear();
+    for (auto* bytes : {&Bldg8, &Good96, &Good8}) {
         bytes->clear();
         bytes->shrink_to_fit();
     }
@@ -237,10 +244,12 @@ void CLEAD::Clear()
         words->clear();
         words->shrink_to_fit();
     }
-    for (auto* words : {&Bldg32, &Series1, &Series2, &Series3, &Series4, &Series5, &TailValues}) {
+    for (auto* words : {&Bldg32, &TailValues}) {
         words->clear();
         words->shrink_to_fit();
     }
+    for (auto* series : {&Series1, &Series2, &Series3, &Series4, &Series5})
+        series->clear();
     Length = 0;
     Live = false;
     loadedWith_ = {};
@@ -253,7 +262,7 @@ std::int32_t CLEAD::GetPlayerNumber() const
 
 void CLEAD::SetPlayerNumber(std::int32_t number)
 {
-    (void)le::write32(Data, kPlayerNumberOffset, static_cast<std::uint32_t>(number));
+    (void)le::write32(Data.mutableBytes(), kPlayerNumberOffset, static_cast<std::uint32_t>(number));
     Cult.SetPlayerNumber(number);
     Espn1.SetPlayerNumber(number);
     Espn2.SetPlayerNumber(number);
@@ -276,7 +285,7 @@ std::int32_t CLEAD::GetGoldPart2() const
 
 void CLEAD::SetGoldPart2(std::int32_t value)
 {
-    (void)le::write32(Data, kGoldPart2Offset, static_cast<std::uint32_t>(value));
+    (void)le::write32(Data.mutableBytes(), kGoldPart2Offset, static_cast<std::uint32_t>(value));
 }
 
 std::int32_t CLEAD::GetTreasury() const
@@ -312,15 +321,18 @@ void CLEAD::SwapPlayerEntries(std::int32_t i, std::int32_t j)
     };
     const auto byteI = place(i, kPlayerBytesOffset, 1);
     const auto byteJ = place(j, kPlayerBytesOffset, 1);
-    if (byteI && byteJ)
-        std::swap(Data[*byteI], Data[*byteJ]);
+    if (byteI && byteJ) {
+        const auto bytes = Data.mutableBytes();
+        std::swap(bytes[*byteI], bytes[*byteJ]);
+    }
     const auto wordI = place(i, kPlayerWordsOffset, 4);
     const auto wordJ = place(j, kPlayerWordsOffset, 4);
     if (wordI && wordJ) {
         const std::uint32_t valueI = le::load32(Data.data() + *wordI);
         const std::uint32_t valueJ = le::load32(Data.data() + *wordJ);
-        le::store32(Data.data() + *wordI, valueJ);
-        le::store32(Data.data() + *wordJ, valueI);
+        const auto bytes = Data.mutableBytes();
+        le::store32(bytes.data() + *wordI, valueJ);
+        le::store32(bytes.data() + *wordJ, valueI);
     }
 }
 

@@ -16,6 +16,7 @@
 //  13  4 + 4M                 TailValues: count M, then M values
 
 #include "savefile/ByteReader.h"
+#include "savefile/KeptBytes.h"
 #include "savefile/SectionRecords.h"
 #include "savefile/Tags.h"
 
@@ -41,13 +42,15 @@ public:
 
     std::uint32_t Tag = tag::LEAD;
     std::uint32_t Length = 0;
-    std::vector<std::uint8_t> Data;
+    KeptBytes Data;  // copied on the first edit
     std::vector<std::uint16_t> Bldg16A, Bldg16B, Bldg16C;
     std::vector<std::uint32_t> Bldg32;
     std::vector<std::uint8_t> Bldg8;
     std::vector<std::uint16_t> Prto16A, Prto16B, Prto16C, Rule16;
     std::vector<std::uint8_t> Good96, Good8;
-    std::vector<std::uint32_t> Series1, Series2, Series3, Series4, Series5, TailValues;
+    // As long as the history: viewed in the kept image rather than copied.
+    KeptWords Series1, Series2, Series3, Series4, Series5;
+    std::vector<std::uint32_t> TailValues;
     // One list per player slot, 3 values per entry.
     std::vector<std::vector<std::uint32_t>> PlayerLists;
     CCULT Cult;
@@ -60,7 +63,17 @@ public:
     // under 16 bytes or ESPN body under 4 bytes.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
                                     std::int32_t bldgCount, std::int32_t prtoCount, std::int32_t ruleWord,
-                                    std::int32_t goodCount, MessageSink& sink);
+                                    std::int32_t goodCount, MessageSink& sink)
+    {
+        return load(image, at, formatVersion, slotCount, bldgCount, prtoCount, ruleWord, goodCount, sink, false);
+    }
+    // The same, the series and the embedded records viewing the kept image.
+    [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, std::uint8_t formatVersion,
+                                    std::int32_t slotCount, std::int32_t bldgCount, std::int32_t prtoCount,
+                                    std::int32_t ruleWord, std::int32_t goodCount, MessageSink& sink)
+    {
+        return load(image.bytes, at, formatVersion, slotCount, bldgCount, prtoCount, ruleWord, goodCount, sink, true);
+    }
     // Writes back exactly what Load consumed; an embedded record that was missing at
     // load (wrong tag) is not written.
     void Save(Output& out, std::uint8_t formatVersion, std::int32_t slotCount, std::int32_t bldgCount,
@@ -84,6 +97,10 @@ public:
     void SwapPlayerEntries(std::int32_t i, std::int32_t j);
 
 private:
+    [[nodiscard]] std::int32_t load(Image image, std::size_t at, std::uint8_t formatVersion, std::int32_t slotCount,
+                                    std::int32_t bldgCount, std::int32_t prtoCount, std::int32_t ruleWord,
+                                    std::int32_t goodCount, MessageSink& sink, bool view);
+
     struct RulesCounts {
         bool loaded = false;
         std::int32_t bldgCount = 0, prtoCount = 0, ruleWord = 0, goodCount = 0;

@@ -3,6 +3,7 @@
 // values held, cut or zero-filled to that count, so that what a record writes always
 // matches what its Load will read back with the same counts.
 
+#include "savefile/KeptBytes.h"
 #include "savefile/Output.h"
 
 #include <algorithm>
@@ -50,6 +51,14 @@ inline void writeWords32Exactly(Output& out, std::span<const std::uint32_t> valu
     const std::size_t n = elementCount(count);
     const std::size_t held = std::min(n, values.size());
     out.writeWords32(values.first(held));
+    writeZeros(out, 4 * (n - held));
+}
+
+inline void writeWords32Exactly(Output& out, const KeptWords& words, std::int64_t count)
+{
+    const std::size_t n = elementCount(count);
+    const std::size_t held = std::min(n, words.size());
+    out.write(words.bytes().first(4 * held));
     writeZeros(out, 4 * (n - held));
 }
 

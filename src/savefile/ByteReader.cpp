@@ -99,6 +99,15 @@ void ByteReader::words32(std::vector<std::uint32_t>& out, std::size_t count)
     offset_ += 4 * count;
 }
 
+std::span<const std::uint8_t> ByteReader::view(std::size_t count, std::size_t elementSize)
+{
+    if (!take(count, elementSize))
+        return {};
+    const auto bytes = image_.subspan(offset_, count * elementSize);
+    offset_ += bytes.size();
+    return bytes;
+}
+
 void ByteReader::skip(std::size_t count)
 {
     if (take(count, 1))

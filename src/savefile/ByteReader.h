@@ -35,6 +35,9 @@ public:
     void words32(std::vector<std::uint32_t>& out, std::size_t count);
 
     void skip(std::size_t count);
+    // The next count elements of elementSize bytes as a view of the image, moving past
+    // them; empty (and the reader failed) when they do not fit.
+    [[nodiscard]] std::span<const std::uint8_t> view(std::size_t count, std::size_t elementSize);
 
     // A view of the next count bytes without moving; empty when they do not fit.
     [[nodiscard]] std::span<const std::uint8_t> peek(std::size_t count) const noexcept;

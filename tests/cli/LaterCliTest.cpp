@@ -72,6 +72,22 @@ TEST_F(LaterCliTest, InfoGivesRaceNamesWholeAndTheFormsLabels)
     EXPECT_EQ(info["rules"].toObject()["encoding"].toString(), "windows-1252");
 }
 
+TEST_F(LaterCliTest, ACyrillicNameThatFillsItsFieldIsListedByItsFirst39Letters)
+{
+    // Forty one-byte letters of Windows-1251, А to Я and а to з: two bytes each in UTF-8.
+    std::string fills;
+    for (int letter = 0; letter < 40; ++letter)
+        fills += static_cast<char>(0xC0 + letter);
+    const QString whole = QString::fromUtf8("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежз");
+    LaterSavePlan plan;
+    plan.rules.races = {"Barbarians", fills, "Greeks", "Egyptians"};
+    const CliRun result = runCli({"info", "--encoding", "windows-1251", file("later.sav", buildLaterSave(plan))});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(info["rules"].toObject()["races"].toArray()[1].toString(), whole);
+    EXPECT_EQ(info["civs"].toArray()[1].toObject()["name"].toString(), whole.left(39));
+}
+
 TEST_F(LaterCliTest, RealCyrillicNamesUnderTheGuessAndEachChoice)
 {
     const QString real = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-subversion8.sav");

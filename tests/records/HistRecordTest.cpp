@@ -32,7 +32,7 @@ TEST_P(HistRoundTripTest, LoadsEveryByteAndSavesThemBack)
     EXPECT_EQ(record.TurnCount, static_cast<std::int32_t>(c.valueCounts.size()));
     ASSERT_EQ(record.Turns.size(), c.valueCounts.size());
     for (std::size_t i = 0; i < c.valueCounts.size(); ++i)
-        EXPECT_EQ(record.Turns[i]->ValueCount, c.valueCounts[i]);
+        EXPECT_EQ(record.Turns[i].ValueCount, c.valueCounts[i]);
     EXPECT_EQ(test::savedBytes(record), bytes);
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// JSON as marrow-cli prints it: keys in alphabetical order, four spaces per level, an
+// empty array or object over two lines, and a line break at the end. Scripts and diffs
+// of the output of earlier versions expect exactly this layout.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace marrow::cli {
+
+[[nodiscard]] std::string indentedJson(const nlohmann::json& value);
+
+} // namespace marrow::cli
