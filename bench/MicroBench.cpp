@@ -6,15 +6,19 @@
 #include "support/HugeSave.h"
 
 #include "savefile/SectionRecords.h"
+#include "savefile/TagSearch.h"
+#include "savefile/Tags.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <malloc.h>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -127,6 +131,28 @@ void scanWithoutTags(benchmark::State& state)
 }
 BENCHMARK(scanWithoutTags)->Name("Scan/no-tags")->Arg(16)->Unit(benchmark::kMillisecond);
 
+// The finder alone over the same bytes (the document's copy of the image left out), by
+// each path this processor offers: Scan/find/PATH/16.
+void registerTagFinds()
+{
+    static constexpr std::array<std::uint32_t, 15> kTags = {
+        tag::BIC_, tag::GAME, tag::CNSL, tag::TUTR, tag::FAXX, tag::HIST, tag::RPLS, tag::LEAD,
+        tag::WRLD, tag::TILE, tag::UNIT, tag::CLNY, tag::CONT, tag::PALV, tag::CITY};
+    const std::pair<TagSearchPath, const char*> paths[] = {
+        {TagSearchPath::Portable, "portable"}, {TagSearchPath::Avx2, "avx2"}, {TagSearchPath::Avx512Vbmi, "avx512vbmi"}};
+    for (const auto& [path, name] : paths) {
+        if (!TagFinder::offers(path))
+            continue;
+        benchmark::RegisterBenchmark((std::string("Scan/find/") + name).c_str(), [path](benchmark::State& state) {
+            const ByteVector image = buildWorstCaseScan(static_cast<std::size_t>(state.range(0)) << 20);
+            const TagFinder finder(kTags);
+            for (auto _ : state)
+                benchmark::DoNotOptimize(finder.find(image, 0, path));
+            setBytes(state, image.size());
+        })->Arg(16)->Unit(benchmark::kMillisecond);
+    }
+}
+
 const ByteVector& hugeSave()
 {
     static const ByteVector bytes = buildHugeSave();
@@ -177,6 +203,7 @@ BENCHMARK(writeHugeSave)->Name("Document/write-huge")->Unit(benchmark::kMillisec
 int main(int argc, char** argv)
 {
     registerRecordKinds();
+    registerTagFinds();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
