@@ -152,11 +152,11 @@ private:
     Image image_;
 };
 
-// Before a full list grows: room for as many records as the rest of the image holds
-// sections of the size of the one at the cursor. Sections of a kind come in long runs of
-// one size, so the list is sized once instead of doubling (each doubling faults fresh
-// pages in and copies the records over). Room never used costs address space, not
-// memory. A refused reservation leaves the ordinary growth to emplace_back.
+// Before the full list of cities grows: room for as many as the rest of the image holds
+// sections of the size of the one at the cursor, so that the list is sized once instead
+// of doubling (each doubling faults fresh pages in and copies the cities over). Room
+// never used costs address space, not memory. A refused reservation leaves the
+// ordinary growth to emplace_back.
 template <typename Record>
 void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t cursor) noexcept
 {
@@ -171,7 +171,6 @@ void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t curs
         return;
     try {
         list.reserve(fitting);
-        platform::adviseLargeFill(list.data(), list.capacity() * sizeof(Record));
     } catch (const std::bad_alloc&) {
     }
 }
@@ -180,18 +179,17 @@ void makeRoomInFullList(std::vector<Record>& list, Image image, std::size_t curs
 // With run, the sections of the same kind that follow it load too, as the scan would
 // load them one by one: a map's sections come in runs of hundreds of thousands.
 template <typename Record>
-void loadListed(std::vector<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
+void loadListed(SectionList<Record>& list, const KeptImage& image, Scan& scan, std::size_t& cursor,
                 MessageSink& sink, bool run = true)
 {
     do {
-        makeRoomInFullList(list, image.bytes, cursor);
-        Record& record = list.emplace_back();
+        Record record;
         const std::int32_t result = record.Load(image, cursor, sink);
         if (result <= 0) {
-            list.pop_back();
             scan.discard(cursor);
             return;
         }
+        list.push_back(record);
         scan.take(cursor, result);
     } while (run && scan.hasTagAt(cursor) && scan.wordAt(cursor) == Record::Tag);
 }

@@ -3,6 +3,7 @@
 
 #include "savefile/ByteReader.h"
 #include "savefile/DclCodec.h"
+#include "savefile/SectionList.h"
 #include "savefile/SectionRecords.h"
 #include "records/CCITYGROUP.h"
 #include "records/CGAME.h"
@@ -75,13 +76,13 @@ public:
     std::vector<std::unique_ptr<CLEAD>> LeadSlots;
     // The plain records view their bytes in the kept image until edited; they are the
     // document's, and copies of them are valid only while it keeps that image.
-    std::vector<CWRLD> WrldList;
-    std::vector<CTILE> TileList;
-    std::vector<CCONT> ContList;
-    std::vector<CUNIT> UnitList;
+    SectionList<CWRLD> WrldList;
+    SectionList<CTILE> TileList;
+    SectionList<CCONT> ContList;
+    SectionList<CUNIT> UnitList;
     std::vector<CCITYGROUP> CityList;
-    std::vector<CCLNY> ClnyList;
-    std::vector<CPALV> PalvList;
+    SectionList<CCLNY> ClnyList;
+    SectionList<CPALV> PalvList;
     // A later-generation save; null for the early generation.
     std::unique_ptr<later::LaterSave> LaterFile;
 

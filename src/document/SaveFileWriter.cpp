@@ -22,6 +22,30 @@ public:
             record.Save(out_);
             return;
         }
+        addSpan(section);
+    }
+    template <typename Record>
+    void addAll(const SectionList<Record>& records, std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < to; ++i)
+            add(records[i]);
+    }
+    // A list whose records were never made is written as the runs it stands in.
+    template <typename Record>
+    void addAll(const SectionList<Record>& records)
+    {
+        if (records.empty())
+            return;
+        const auto runs = records.imageRuns();
+        if (runs.empty()) {
+            addAll(records, 0, records.size());
+            return;
+        }
+        for (const auto& run : runs)
+            addSpan(std::span(run.data, run.bytes));
+    }
+    void addSpan(std::span<const std::uint8_t> section)
+    {
         if (size_ != 0 && begin_ + size_ == section.data()) {
             size_ += section.size();
             return;
@@ -29,17 +53,6 @@ public:
         flush();
         begin_ = section.data();
         size_ = section.size();
-    }
-    template <typename Record>
-    void addAll(const std::vector<Record>& records, std::size_t from, std::size_t to)
-    {
-        for (std::size_t i = from; i < to; ++i)
-            add(records[i]);
-    }
-    template <typename Record>
-    void addAll(const std::vector<Record>& records)
-    {
-        addAll(records, 0, records.size());
     }
     void flush()
     {

@@ -244,11 +244,12 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
     // limit can leave it room and still make the load run out.
     GTEST_SKIP() << "marrow-cli is built with AddressSanitizer";
 #endif
-    // Millions of empty UNIT sections: each becomes a record of its own, so the records
-    // need as much memory again as the file.
+    // Millions of empty UNIT sections, a byte between each two: scattered like that,
+    // each becomes a record of its own, so the records need almost as much memory again
+    // as the file.
     constexpr std::size_t kUnits = 8'000'000;
     ByteVector save = buildSave(standardSave());
-    const ByteVector unit = Bytes().tag("UNIT").u32(0).data;
+    const ByteVector unit = Bytes().tag("UNIT").u32(0).u8(0).data;
     ByteVector units;
     units.reserve(unit.size() * kUnits);
     for (std::size_t i = 0; i < kUnits; ++i)
@@ -260,7 +261,7 @@ TEST_F(CliTest, RunningOutOfMemoryExitsWithOne)
 
     QProcess process;
     process.setChildProcessModifier([] {
-        // The image (64 MB) and its records (64 MB) together exceed it, whatever the
+        // The image (72 MB) and its records (64 MB) together exceed it, whatever the
         // program's own libraries take.
         constexpr rlim_t kAddressSpace = rlim_t{112} << 20;
         const rlimit limit{kAddressSpace, kAddressSpace};
