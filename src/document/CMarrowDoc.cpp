@@ -4,7 +4,6 @@
 #include "savefile/FileError.h"
 #include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
-#include "savefile/PlatformIo.h"
 #include "savefile/TagSearch.h"
 #include "CivRows.h"
 

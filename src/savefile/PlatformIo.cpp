@@ -105,20 +105,4 @@ void ImageBuffer::reset() noexcept
     mapped_ = 0;
 }
 
-void adviseLargeFill(void* data, std::size_t bytes) noexcept
-{
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    // Only whole huge pages inside the block: the advice covers the pages, and the
-    // pages at either end may belong to other blocks of the heap.
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1);
-    const std::uintptr_t end = (start + bytes) & ~(std::uintptr_t(kHugePage) - 1);
-    if (bytes >= kHugePage && end > first)
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 } // namespace marrow::platform

@@ -34,9 +34,4 @@ private:
     std::size_t mapped_ = 0;  // bytes of the mapping behind data_; 0 for heap memory
 };
 
-// Advises the system that a large block of memory is about to be filled front to back,
-// so that it backs the block with huge pages where it can. Memory only, never contents:
-// any block may be passed, and nothing happens where the advice is not offered.
-void adviseLargeFill(void* data, std::size_t bytes) noexcept;
-
 } // namespace marrow::platform
