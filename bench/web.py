@@ -28,11 +28,13 @@ def native_milliseconds(path, runs):
 
 
 def page_milliseconds(page, path, runs):
-    times = []
+    """Medians of the time to the form shown and to the map drawn under it."""
+    form, done = [], []
     for _ in range(runs):
         page.open(path)
-        times.append(float(page.driver.execute_script("return document.body.dataset.openMilliseconds")))
-    return statistics.median(times)
+        form.append(float(page.driver.execute_script("return document.body.dataset.formMilliseconds")))
+        done.append(float(page.driver.execute_script("return document.body.dataset.openMilliseconds")))
+    return statistics.median(form), statistics.median(done)
 
 
 def main():
@@ -70,10 +72,10 @@ def main():
     page = Page(server)
     print(f"\nFrom choosing a file to the form shown (median of {runs}):")
     for path in files:
-        web = page_milliseconds(page, path, runs)
+        web, with_map = page_milliseconds(page, path, runs)
         native = native_milliseconds(path, runs)
-        print(f"  {path.name} ({path.stat().st_size:,} bytes): page {web:.0f} ms, "
-              f"marrow-cli info {native:.0f} ms, ratio {web / native:.1f}")
+        print(f"  {path.name} ({path.stat().st_size:,} bytes): page {web:.0f} ms "
+              f"({with_map:.0f} ms with the map drawn), marrow-cli info {native:.0f} ms, ratio {web / native:.1f}")
     page.close()
     server.close()
     scratch.cleanup()

@@ -208,13 +208,14 @@ async function openFile(file, handle = null) {
         $('#file-name').textContent = file.name;
         civList.selectedIndex = 0;
         await showState();
+        // How long the form took to show and the map to follow, for the benchmark.
+        document.body.dataset.formMilliseconds = String(Math.round(performance.now() - started));
         await showMap();
         const notes = [...result.messages];
         if (state.readOnly && !notes.includes(state.readOnlyReason))
             notes.push(state.readOnlyReason);
         say(notes.join(' '));
         civList.focus();
-        // How long the form took to show, for the benchmark.
         document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
