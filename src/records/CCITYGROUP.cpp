@@ -5,17 +5,13 @@
 #include "savefile/Output.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 
 namespace marrow {
 
 namespace {
 
-constexpr std::size_t kFrameSize = 8;
-constexpr std::size_t kMaxResult = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 constexpr std::size_t kOwnerOffset = 8;           // first CITY block: owner's player number
 constexpr std::size_t kPlayerValuesOffset = 4;    // fourth CITY block: one word per player number
 constexpr std::size_t kEntryWords = 3;            // BINF entry: three words, the second a player
@@ -48,9 +44,9 @@ std::optional<std::int32_t> readWordRecord(ByteReader& reader, std::uint32_t tag
     if (l % 4 != 0) {
         length = l;
         sink.report(messages.notWords);
-        return static_cast<std::int32_t>(kFrameSize);
+        return static_cast<std::int32_t>(kSectionFrameSize);
     }
-    if (l / 4 < minimumWords || !reader.fits(l) || kFrameSize + l > kMaxResult) {
+    if (l / 4 < minimumWords || !reader.fits(l) || kSectionFrameSize + l > kMaxLoadResult) {
         sink.report(messages.idMismatch);
         return 1;
     }
@@ -70,7 +66,7 @@ std::int32_t CPOPD::load(Image image, std::size_t at, MessageSink& sink, bool vi
     // Word 1 is the citizen count the city needs.
     if (const auto early = readWordRecord(reader, Tag, 2, {kPopdIdMismatch, kPopdNotWords}, Length, Words, view, sink))
         return *early;
-    return static_cast<std::int32_t>(kFrameSize + Length);
+    return static_cast<std::int32_t>(kSectionFrameSize + Length);
 }
 
 void CPOPD::Save(Output& out) const
@@ -105,7 +101,8 @@ std::int32_t CBINF::load(Image image, std::size_t at, MessageSink& sink, bool vi
     // Word 0 is the entry count.
     std::uint32_t length = 0;
     KeptWords words;
-    if (const auto early = readWordRecord(reader, Tag, 1, {kBinfIdMismatch, kBinfNotWords}, length, words, view, sink)) {
+    const WordRecordMessages messages{kBinfIdMismatch, kBinfNotWords};
+    if (const auto early = readWordRecord(reader, Tag, 1, messages, length, words, view, sink)) {
         Length = length;
         return *early;
     }
@@ -118,7 +115,7 @@ std::int32_t CBINF::load(Image image, std::size_t at, MessageSink& sink, bool vi
         return refuse();
     Entries = KeptWords::read(reader, kEntryWords * entries, view);
     const std::size_t consumed = reader.offset() - at;
-    if (!reader.ok() || consumed > kMaxResult)
+    if (!reader.ok() || consumed > kMaxLoadResult)
         return refuse();
     Length = length;
     EntryCount = entryCount;
@@ -199,10 +196,10 @@ std::size_t damagedExtent(Image image, std::size_t at)
     if (at >= image.size())
         return 0;
     const std::size_t remaining = image.size() - at;
-    if (remaining >= kFrameSize) {
+    if (remaining >= kSectionFrameSize) {
         const std::size_t length = le::load32(image.data() + at + 4);
-        if (length <= remaining - kFrameSize)
-            return kFrameSize + length;
+        if (length <= remaining - kSectionFrameSize)
+            return kSectionFrameSize + length;
     }
     return 1;
 }
@@ -222,14 +219,14 @@ std::int32_t CCITYGROUP::Load(const KeptImage& image, std::size_t at, MessageSin
 std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, const KeptImage* keptImage)
 {
     Clear();
-    // A plain block views the kept image, or copies its bytes out of a passing buffer.
-    const auto loadPlain = [&](auto& block, std::size_t position, MessageSink& to) {
+    // A block views the kept image, or copies its bytes out of a passing buffer.
+    const auto loadAt = [&](auto& block, std::size_t position, MessageSink& to) {
         return keptImage ? block.Load(*keptImage, position, to) : block.Load(image, position, to);
     };
     // Without the owner byte the group is not a city: nothing is kept.
-    const std::int32_t first = loadPlain(Cities[0], at, sink);
-    if (first < static_cast<std::int32_t>(kFrameSize) || Cities[0].Data.size() <= kOwnerOffset) {
-        if (first >= static_cast<std::int32_t>(kFrameSize))
+    const std::int32_t first = loadAt(Cities[0], at, sink);
+    if (first < static_cast<std::int32_t>(kSectionFrameSize) || Cities[0].Data.size() <= kOwnerOffset) {
+        if (first >= static_cast<std::int32_t>(kSectionFrameSize))
             sink.report("CITY load error");
         Clear();
         failedParts_ = 1;
@@ -245,7 +242,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
     const auto loadPart = [&](auto& record, auto&& loaded) {
         const std::size_t position = at + consumed;
         std::int32_t result = 0;
-        result = loadPlain(record, position, once);
+        result = loadAt(record, position, once);
         if (loaded(result)) {
             consumed += static_cast<std::size_t>(result);
             kept += static_cast<std::size_t>(result);
@@ -258,7 +255,8 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
     };
     // A plain block succeeds with at least its 8-byte frame; failures give 0 or 1.
     const auto loadBlock = [&](auto& block) {
-        return loadPart(block, [](std::int32_t result) { return result >= static_cast<std::int32_t>(kFrameSize); });
+        return loadPart(block,
+                        [](std::int32_t result) { return result >= static_cast<std::int32_t>(kSectionFrameSize); });
     };
 
     for (std::size_t i = 1; i < Cities.size(); ++i)
@@ -277,7 +275,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
         // before anything is made for it, and the city goes on without citizens. The
         // count is set to the citizens written, so that the saved city reads back so.
         ByteReader reader(image, at + consumed);
-        if (!reader.fits(static_cast<std::size_t>(citizens), kFrameSize)) {
+        if (!reader.fits(static_cast<std::size_t>(citizens), kSectionFrameSize)) {
             once.report("CTZN load error");
             ++failed;
             Popd.Words.set(1, 0);
@@ -299,7 +297,7 @@ std::int32_t CCITYGROUP::load(Image image, std::size_t at, MessageSink& sink, co
 
     failedParts_ = failed;
     lostBytes_ = consumed - kept;
-    return static_cast<std::int32_t>(std::min(consumed, kMaxResult));
+    return static_cast<std::int32_t>(std::min(consumed, kMaxLoadResult));
 }
 
 void CCITYGROUP::Save(Output& out) const

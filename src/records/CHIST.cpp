@@ -4,7 +4,6 @@
 #include "savefile/MessageSink.h"
 #include "savefile/Output.h"
 
-#include <limits>
 
 namespace marrow {
 
@@ -13,7 +12,6 @@ namespace {
 constexpr const char* kLoadError = "HIST load error";
 constexpr std::size_t kTurnHeaderSize = 12;
 constexpr std::size_t kValueArrays = 4;
-constexpr std::size_t kMaxResult = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 } // namespace
 
@@ -34,7 +32,7 @@ std::int32_t CHIST_TURN::Load(ByteReader& reader, bool view)
             *values = KeptWords::read(reader, k, view);
     }
     const std::size_t consumed = reader.offset() - start;
-    if (!reader.ok() || consumed > kMaxResult) {
+    if (!reader.ok() || consumed > kMaxLoadResult) {
         Clear();
         return 0;
     }
@@ -98,7 +96,7 @@ std::int32_t CHIST::load(Image image, std::size_t at, MessageSink& sink, bool vi
                 return fail();
     }
     const std::size_t consumed = reader.offset() - at;
-    if (consumed > kMaxResult)
+    if (consumed > kMaxLoadResult)
         return fail();
     TurnCount = turnCount;
     HistWord = histWord;

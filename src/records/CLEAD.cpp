@@ -16,7 +16,6 @@ namespace marrow {
 namespace {
 
 constexpr const char* kLoadError = "LEAD load error";
-constexpr std::size_t kFrameSize = 8;
 constexpr std::size_t kPlayerListEntryWords = 3;
 constexpr std::size_t kPlayerListEntrySize = 4 * kPlayerListEntryWords;
 constexpr std::size_t kBldgBytesPerBuilding = 2 + 2 + 2 + 4 + 1;
@@ -54,8 +53,8 @@ Embedded loadEmbedded(Record& record, ByteReader& reader, std::size_t minimumBod
         (void)load();
         return Embedded::TagMismatch;
     }
-    const auto frame = reader.peek(kFrameSize);
-    if (frame.empty() || !reader.fits(kFrameSize + std::size_t(le::load32(frame.data() + 4))))
+    const auto frame = reader.peek(kSectionFrameSize);
+    if (frame.empty() || !reader.fits(kSectionFrameSize + std::size_t(le::load32(frame.data() + 4))))
         return Embedded::Refused;
     const std::int32_t result = load();
     if (result <= 0 || record.Data.size() < minimumBody)

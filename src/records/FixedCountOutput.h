@@ -56,10 +56,8 @@ inline void writeWords32Exactly(Output& out, std::span<const std::uint32_t> valu
 
 inline void writeWords32Exactly(Output& out, const KeptWords& words, std::int64_t count)
 {
-    const std::size_t n = elementCount(count);
-    const std::size_t held = std::min(n, words.size());
-    out.write(words.bytes().first(4 * held));
-    writeZeros(out, 4 * (n - held));
+    // The words as stored are little-endian bytes already.
+    writeBytesExactly(out, words.bytes(), 4 * std::max<std::int64_t>(count, 0));
 }
 
 } // namespace marrow::detail

@@ -96,7 +96,7 @@ private:
             for (std::size_t i = 0; i < run.count; ++i) {
                 Record& record = records_.emplace_back();
                 record.Data = SectionBytes::viewing(frame);
-                frame += 8 + record.Data.size();
+                frame += kSectionFrameSize + record.Data.size();
             }
         }
         runs_.clear();

@@ -8,15 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <limits>
 #include <optional>
 
 namespace marrow {
 
 namespace {
 
-constexpr std::size_t kFrameSize = 8;
-constexpr std::size_t kMaxResult = std::numeric_limits<std::int32_t>::max();
 
 // True when the 32-bit word at the reader's position is the tag (and fits).
 bool tagMatches(const ByteReader& reader, std::uint32_t tag)
@@ -35,7 +32,7 @@ bool readSectionFrame(ByteReader& reader, std::uint32_t tag, std::span<const std
         return false;
     reader.skip(4);
     const std::uint32_t length = reader.u32();
-    if (!reader.ok() || length < minimumBody || !reader.fits(length, 1) || reader.offset() + length > kMaxResult)
+    if (!reader.ok() || length < minimumBody || !reader.fits(length, 1) || reader.offset() + length > kMaxLoadResult)
         return false;
     body = reader.image().subspan(reader.offset(), length);
     reader.skip(length);
@@ -68,7 +65,7 @@ void writeBodyI32(SectionBytes& data, std::size_t offset, std::int32_t value)
 
 void SectionBytes::copyFrame(const std::uint8_t* frame)
 {
-    assign(std::span(frame + kFrame, le::load32(frame + 4)));
+    assign(std::span(frame + kSectionFrameSize, le::load32(frame + 4)));
 }
 
 SectionBytes::SectionBytes(const SectionBytes& other)
@@ -89,7 +86,8 @@ SectionBytes& SectionBytes::operator=(const SectionBytes& other)
 void SectionBytes::freeOwned() noexcept
 {
     const std::uint8_t* block = frame();
-    std::allocator<std::uint8_t>().deallocate(const_cast<std::uint8_t*>(block), kFrame + le::load32(block + 4));
+    const std::size_t size = kSectionFrameSize + le::load32(block + 4);
+    std::allocator<std::uint8_t>().deallocate(const_cast<std::uint8_t*>(block), size);
 }
 
 std::span<std::uint8_t> SectionBytes::mutableBytes()
@@ -104,16 +102,16 @@ void SectionBytes::assign(std::span<const std::uint8_t> bytes)
 {
     // The block mirrors a frame, so that a view and a copy read their length alike; an
     // empty body still gets a block, so that data() is never null for an owned holder.
-    std::uint8_t* const block = std::allocator<std::uint8_t>().allocate(kFrame + bytes.size());
+    std::uint8_t* const block = std::allocator<std::uint8_t>().allocate(kSectionFrameSize + bytes.size());
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
     if ((address & kOwned) != 0) {
-        std::allocator<std::uint8_t>().deallocate(block, kFrame + bytes.size());
+        std::allocator<std::uint8_t>().deallocate(block, kSectionFrameSize + bytes.size());
         throw std::bad_alloc();
     }
     le::store32(block, 0);
     le::store32(block + 4, static_cast<std::uint32_t>(bytes.size()));
     if (!bytes.empty())
-        std::memcpy(block + kFrame, bytes.data(), bytes.size());
+        std::memcpy(block + kSectionFrameSize, bytes.data(), bytes.size());
     release();
     word_ = address | kOwned;
 }
@@ -153,8 +151,8 @@ std::int32_t CSectionRecord::loadSection(std::uint32_t tag, Image image, std::si
             return 0;
         }
     }
-    Data = view ? SectionBytes::viewing(body.data() - kFrameSize) : SectionBytes(body);
-    return static_cast<std::int32_t>(kFrameSize + body.size());
+    Data = view ? SectionBytes::viewing(body.data() - kSectionFrameSize) : SectionBytes(body);
+    return static_cast<std::int32_t>(kSectionFrameSize + body.size());
 }
 
 void CSectionRecord::saveSection(std::uint32_t tag, Output& out) const
@@ -188,10 +186,10 @@ std::int32_t CRPLE::Load(Image image, std::size_t at, MessageSink& sink)
     if (zero == nullptr)
         return failed();
     const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - rest.data());
-    if (reader.offset() + n + 1 > kMaxResult)
+    if (reader.offset() + n + 1 > kMaxLoadResult)
         return failed();
     Text.assign(reinterpret_cast<const char*>(rest.data()), n);
-    return static_cast<std::int32_t>(kFrameSize + Length + n + 1);
+    return static_cast<std::int32_t>(kSectionFrameSize + Length + n + 1);
 }
 
 void CRPLE::Save(Output& out) const
@@ -274,8 +272,8 @@ std::int32_t CRPLT::Load(Image image, std::size_t at, MessageSink& sink)
     if (!reader.ok())
         return failed();
     const auto taken = loadEntries(image, reader.offset(), count, Entries, discarded_, sink);
-    const std::size_t total = kFrameSize + Length + 4 + taken.value_or(0);
-    if (!taken || total > kMaxResult)
+    const std::size_t total = kSectionFrameSize + Length + 4 + taken.value_or(0);
+    if (!taken || total > kMaxLoadResult)
         return failed();
     Count = count;
     return static_cast<std::int32_t>(total);
@@ -318,7 +316,7 @@ std::int32_t CRPLS::Load(Image image, std::size_t at, MessageSink& sink)
         return failed();
     const auto taken = loadEntries(image, reader.offset(), count, Entries, discarded_, sink);
     const std::size_t total = 8 + taken.value_or(0);
-    if (!taken || total > kMaxResult)
+    if (!taken || total > kMaxLoadResult)
         return failed();
     Count = count;
     return static_cast<std::int32_t>(total);

@@ -28,6 +28,11 @@ namespace marrow {
 class MessageSink;
 class Output;
 
+// A plain section's frame: its tag and its length word.
+inline constexpr std::size_t kSectionFrameSize = 8;
+// A load's result is a signed 32-bit count of the bytes taken.
+inline constexpr std::size_t kMaxLoadResult = 0x7FFFFFFF;
+
 // A buffer that outlives every record viewing it: the document's kept file image. The
 // document owns it and drops its records before it.
 struct KeptImage {
@@ -71,7 +76,10 @@ public:
 
     [[nodiscard]] std::size_t size() const noexcept { return word_ != 0 ? le::load32(frame() + 4) : 0; }
     [[nodiscard]] bool empty() const noexcept { return size() == 0; }
-    [[nodiscard]] const std::uint8_t* data() const noexcept { return word_ != 0 ? frame() + kFrame : nullptr; }
+    [[nodiscard]] const std::uint8_t* data() const noexcept
+    {
+        return word_ != 0 ? frame() + kSectionFrameSize : nullptr;
+    }
     [[nodiscard]] const std::uint8_t* begin() const noexcept { return data(); }
     [[nodiscard]] const std::uint8_t* end() const noexcept { return data() + size(); }
     [[nodiscard]] std::uint8_t operator[](std::size_t i) const noexcept { return data()[i]; }
@@ -92,7 +100,9 @@ public:
     // The frame and body as they stand in the kept image; empty unless viewsImage().
     [[nodiscard]] std::span<const std::uint8_t> imageSection() const noexcept
     {
-        return viewsImage() ? std::span<const std::uint8_t>(frame(), kFrame + size()) : std::span<const std::uint8_t>();
+        if (!viewsImage())
+            return {};
+        return {frame(), kSectionFrameSize + size()};
     }
     // Writable bytes: copies them first unless they are this holder's own.
     [[nodiscard]] std::span<std::uint8_t> mutableBytes();
@@ -104,7 +114,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFrame = 8;
     static constexpr std::uint64_t kOwned = std::uint64_t{1} << 63;
     static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t));
 
@@ -138,10 +147,6 @@ public:
     void Clear() noexcept { Data.clear(); }
 
 protected:
-    static constexpr std::size_t kFrameSize = 8;
-    // A load's result is a signed 32-bit count of the bytes taken.
-    static constexpr std::size_t kMaxLoadResult = 0x7FFFFFFF;
-
     CSectionRecord() = default;
     ~CSectionRecord() = default;
     CSectionRecord(const CSectionRecord&) = default;
@@ -172,11 +177,11 @@ public:
     [[nodiscard]] std::int32_t Load(const KeptImage& image, std::size_t at, MessageSink& sink)
     {
         const Image bytes = image.bytes;
-        if (at <= bytes.size() && bytes.size() - at >= kFrameSize && le::load32(bytes.data() + at) == Tag) {
+        if (at <= bytes.size() && bytes.size() - at >= kSectionFrameSize && le::load32(bytes.data() + at) == Tag) {
             const std::uint32_t length = le::load32(bytes.data() + at + 4);
-            if (length <= bytes.size() - at - kFrameSize && at + kFrameSize + length <= kMaxLoadResult) {
+            if (length <= bytes.size() - at - kSectionFrameSize && at + kSectionFrameSize + length <= kMaxLoadResult) {
                 Data = SectionBytes::viewing(bytes.data() + at);
-                return static_cast<std::int32_t>(kFrameSize + length);
+                return static_cast<std::int32_t>(kSectionFrameSize + length);
             }
         }
         return loadSection(Tag, bytes, at, sink, true);
