@@ -460,8 +460,15 @@ bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
 {
     DeleteContents();
     LoadSucceeded = false;
-    // Read once and kept for the document's lifetime: the records view their bytes in it.
-    auto image = std::make_shared<FileImage>(readFileImage(path));
+    return OpenImage(readFileImage(path), sink);
+}
+
+bool CMarrowDoc::OpenImage(FileImage file, MessageSink& sink)
+{
+    DeleteContents();
+    LoadSucceeded = false;
+    // Kept for the document's lifetime: the records view their bytes in it.
+    auto image = std::make_shared<FileImage>(std::move(file));
     compressed_ = image->compressed;
     dictionary_ = image->dictionary;
     keptBytes_ = image->mutableView();

@@ -3,6 +3,7 @@
 
 #include "savefile/ByteReader.h"
 #include "savefile/DclCodec.h"
+#include "savefile/ImageFile.h"
 #include "savefile/SectionList.h"
 #include "savefile/SectionRecords.h"
 #include "records/CCITYGROUP.h"
@@ -102,6 +103,9 @@ public:
     // reports "ERROR: Invalid .SAV File" to the sink and returns false for a refused
     // file. The document is emptied first either way.
     [[nodiscard]] bool OpenFile(const std::filesystem::path& path, MessageSink& sink);
+    // Opens an image made from a file's bytes that are already in memory (the page's),
+    // as OpenFile opens the one it reads.
+    [[nodiscard]] bool OpenImage(FileImage image, MessageSink& sink);
     [[nodiscard]] const LoadLoss& GetLoadLoss() const noexcept { return loss_; }
     // Whether the file was stored compressed (then it is written back compressed).
     [[nodiscard]] bool WasCompressed() const noexcept { return compressed_; }

@@ -3,12 +3,14 @@
 #include "DclCodec.h"
 #include "FileError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace marrow {
 
@@ -47,15 +49,15 @@ FileImage readFileImage(const std::filesystem::path& path)
     if (size > kMaxImageSize)
         throw FileError(FileFailure::TooLarge, EFBIG, path);
 
-    FileImage image;
+    platform::ImageBuffer buffer;
     try {
-        image.read = platform::ImageBuffer(static_cast<std::size_t>(size));
+        buffer = platform::ImageBuffer(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
     }
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd.get(), image.read.data() + got, static_cast<std::size_t>(size) - got);
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, static_cast<std::size_t>(size) - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -65,26 +67,31 @@ FileImage readFileImage(const std::filesystem::path& path)
             break;  // the file shrank meanwhile: keep what was read
         got += static_cast<std::size_t>(n);
     }
-    image.readSize = got;
+    try {
+        return imageFromStoredBytes(std::move(buffer), got);
+    } catch (const std::bad_alloc&) {
+        throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
+    }
+}
 
+FileImage imageFromStoredBytes(platform::ImageBuffer stored, std::size_t size)
+{
+    FileImage image;
+    image.read = std::move(stored);
+    image.readSize = std::min(size, image.read.size());
     const std::span<const std::uint8_t> raw = image.view();
-    if (isDclStream(raw)) {
-        const std::size_t limit = dclOutputLimit(raw.size(), static_cast<std::size_t>(kMaxImageSize));
-        std::optional<std::vector<std::uint8_t>> expanded;
-        std::size_t streamSize = raw.size();
-        try {
-            expanded = explodeDcl(raw, limit, &streamSize);
-        } catch (const std::bad_alloc&) {
-            throw FileError(FileFailure::OutOfMemory, ENOMEM, path);
-        }
-        if (expanded) {
-            image.dictionary = static_cast<DclDictionary>(raw[1]);  // raw goes with `read`
-            image.bytes = std::move(*expanded);
-            image.read.reset();
-            image.readSize = 0;
-            image.compressed = true;
-            image.trailingBytes = raw.size() - streamSize;
-        }
+    if (!isDclStream(raw))
+        return image;
+    const std::size_t limit = dclOutputLimit(raw.size(), static_cast<std::size_t>(kMaxImageSize));
+    std::size_t streamSize = raw.size();
+    std::optional<std::vector<std::uint8_t>> expanded = explodeDcl(raw, limit, &streamSize);
+    if (expanded) {
+        image.dictionary = static_cast<DclDictionary>(raw[1]);  // raw goes with `read`
+        image.bytes = std::move(*expanded);
+        image.read.reset();
+        image.readSize = 0;
+        image.compressed = true;
+        image.trailingBytes = raw.size() - streamSize;
     }
     return image;
 }

@@ -42,4 +42,9 @@ struct FileImage {
 // its first bytes are no valid header, so the caller refuses it as it would any other.
 [[nodiscard]] FileImage readFileImage(const std::filesystem::path& path);
 
+// The first `size` bytes of `stored`, as a file held them, made an image the way
+// readFileImage makes one: for bytes that are already in memory (the page's). Throws
+// std::bad_alloc when a compressed stream cannot be expanded for want of memory.
+[[nodiscard]] FileImage imageFromStoredBytes(platform::ImageBuffer stored, std::size_t size);
+
 } // namespace marrow

@@ -9,12 +9,15 @@
 #include "map/WorldMap.h"
 #include "rules/NameEncoding.h"
 #include "savefile/FileError.h"
+#include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
+#include "savefile/PlatformIo.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -30,10 +33,6 @@ namespace marrow::web {
 namespace {
 
 using emscripten::val;
-
-// The file is handed to the core through the module's in-memory file system, so that
-// the page opens it through the very call the desktop makes.
-const std::filesystem::path kOpenedPath = "/opened.sav";
 
 val bytesToJs(std::span<const std::uint8_t> bytes)
 {
@@ -90,17 +89,19 @@ public:
         CollectingSink sink;
         bool ok = false;
         std::string message;
-        // One copy into the file system's memory, where the core's read takes it from.
-        const val files = val::module_property("FS");
-        files.call<void>("writeFile", kOpenedPath.string(), bytes);
         try {
-            ok = doc_.OpenFile(kOpenedPath, sink);
+            // One copy, straight into the memory the document keeps.
+            const auto size = bytes["length"].as<std::size_t>();
+            if (size > kMaxImageSize)
+                throw FileError(FileFailure::TooLarge, EFBIG, {});
+            platform::ImageBuffer stored(size);
+            val(emscripten::typed_memory_view(size, stored.data())).call<void>("set", bytes);
+            ok = doc_.OpenImage(imageFromStoredBytes(std::move(stored), size), sink);
         } catch (const std::bad_alloc&) {
             message = "Not enough memory to open this file.";
         } catch (const FileError& error) {
             message = describe(error.cause());
         }
-        files.call<void>("unlink", kOpenedPath.string());
         if (ok)
             model_ = std::make_unique<FormModel>(doc_, decodeName);
         else if (message.empty())

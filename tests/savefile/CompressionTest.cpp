@@ -441,6 +441,41 @@ TEST_F(CompressedFileTest, CompressedSaveKeepsItsDictionary)
     }
 }
 
+// The page hands the core a file's bytes, not a path: they open as the file does.
+TEST_F(CompressedFileTest, BytesInMemoryOpenAsTheFileHoldingThem)
+{
+    ByteVector withTrailing = implodeDcl(plain_, DclDictionary::Size1024);
+    withTrailing.insert(withTrailing.end(), {1, 2, 3});
+    const struct {
+        const char* name;
+        ByteVector stored;
+    } cases[] = {{"plain", plain_},
+                 {"compressed", implodeDcl(plain_, DclDictionary::Size2048)},
+                 {"compressed with bytes after the stream", withTrailing},
+                 {"no save", ByteVector{'C', 'I', 'V', '3'}},
+                 {"empty", ByteVector{}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectingSink fileSink;
+        auto fromFile = isolatedDocument();
+        const bool fileOpened = fromFile->OpenFile(folder_.file("game.sav", c.stored), fileSink);
+
+        platform::ImageBuffer held(c.stored.size());
+        std::copy(c.stored.begin(), c.stored.end(), held.data());
+        CollectingSink sink;
+        auto fromBytes = isolatedDocument();
+        EXPECT_EQ(fromBytes->OpenImage(imageFromStoredBytes(std::move(held), c.stored.size()), sink), fileOpened);
+
+        EXPECT_EQ(sink.messages, fileSink.messages);
+        EXPECT_EQ(fromBytes->WasCompressed(), fromFile->WasCompressed());
+        EXPECT_EQ(fromBytes->CompressedDictionary(), fromFile->CompressedDictionary());
+        EXPECT_EQ(fromBytes->GetLoadLoss().droppedBytes, fromFile->GetLoadLoss().droppedBytes);
+        if (fileOpened) {
+            EXPECT_EQ(writeSave(*fromBytes), writeSave(*fromFile));
+        }
+    }
+}
+
 struct DamagedCase {
     const char* name;
     ByteVector (*damage)(ByteVector stream);
