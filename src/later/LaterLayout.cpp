@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace marrow::later {
 
@@ -26,12 +30,15 @@ public:
     SaveWalk(std::span<const std::uint8_t> image, Layout& layout) : image_(image), cursor_(image), layout_(layout) {}
 
     void run();
+    // The sections met, by tag, as far as the walk went.
+    void countsInto(std::map<std::string, int>& sections) const;
 
 private:
     // A plain section of the expected tag: returns the body's file offset.
     std::size_t plain(std::uint32_t tag, std::size_t minimumBody = 0);
     std::span<const std::uint8_t> body(std::size_t at, std::size_t length) const { return image_.subspan(at, length); }
     std::uint32_t word(std::size_t at) const { return le::load32(image_.data() + at); }
+    void count(std::uint32_t tag);
     void slotLists(const char* what);
     void mapBlock();
     void playerBlock();
@@ -46,24 +53,51 @@ private:
     const RulesBlock* rules_ = nullptr;
     std::size_t gameBody_ = 0;
     std::uint32_t continents_ = 0;
+    std::vector<std::pair<std::uint32_t, int>> counts_;
+    std::size_t lastCounted_ = 0;
 };
 
 std::size_t SaveWalk::plain(std::uint32_t tag, std::size_t minimumBody)
 {
+    // Once per section of the file: words are read straight from the image once their
+    // bytes are known to be there, and the piece is named only when the walk stops.
     const std::size_t at = cursor_.offset();
-    const std::string name = tagText(tag);
+    const auto piece = [tag] { return "a " + tagText(tag) + " section"; };
     if (cursor_.remaining() < 8)
-        cursor_.endsInside("a " + name + " section");
-    const std::uint32_t found = cursor_.u32("a tag");
-    if (found != tag)
-        WalkCursor::unexpected(at, "a " + name + " section", tagText(found));
-    const std::uint32_t length = cursor_.u32("a section length");
+        cursor_.endsInside(piece());
+    if (const std::uint32_t found = word(at); found != tag)
+        WalkCursor::unexpected(at, piece(), tagText(found));
+    const std::uint32_t length = word(at + 4);
     if (length < minimumBody)
-        WalkCursor::valueNotFollowed(at + 4, "the length of a " + name + " section", length);
+        WalkCursor::valueNotFollowed(at + 4, "the length of " + piece(), length);
+    cursor_.skip(8, 1, "a section frame");
     const std::size_t bodyAt = cursor_.offset();
-    cursor_.skip(length, 1, ("a " + name + " section").c_str());
-    ++layout_.sections[name];
+    if (length > cursor_.remaining())
+        cursor_.endsInside(piece());
+    cursor_.skip(length, 1, "a section");
+    count(tag);
     return bodyAt;
+}
+
+void SaveWalk::count(std::uint32_t tag)
+{
+    // Sections of one tag mostly follow each other: the last one counted is tried first.
+    if (lastCounted_ < counts_.size() && counts_[lastCounted_].first == tag) {
+        ++counts_[lastCounted_].second;
+        return;
+    }
+    const auto known = std::find_if(counts_.begin(), counts_.end(), [tag](const auto& c) { return c.first == tag; });
+    lastCounted_ = static_cast<std::size_t>(known - counts_.begin());
+    if (known == counts_.end())
+        counts_.emplace_back(tag, 1);
+    else
+        ++known->second;
+}
+
+void SaveWalk::countsInto(std::map<std::string, int>& sections) const
+{
+    for (const auto& [tag, n] : counts_)
+        sections[tagText(tag)] += n;
 }
 
 void SaveWalk::slotLists(const char* what)
@@ -187,7 +221,7 @@ void SaveWalk::history(std::uint32_t flags)
     if (const std::uint32_t tag = cursor_.u32("the HIST section"); tag != makeTag("HIST"))
         WalkCursor::unexpected(at, "the HIST section", tagText(tag));
     layout_.hist = at;
-    ++layout_.sections["HIST"];
+    count(makeTag("HIST"));
     const std::uint32_t turns = cursor_.u32("the HIST count");
     (void)cursor_.u32("the HIST mask");
     cursor_.require(turns, 12, "the HIST turns");
@@ -202,7 +236,7 @@ void SaveWalk::replays()
     const std::size_t at = cursor_.offset();
     if (const std::uint32_t tag = cursor_.u32("the RPLS section"); tag != makeTag("RPLS"))
         WalkCursor::unexpected(at, "the RPLS section", tagText(tag));
-    ++layout_.sections["RPLS"];
+    count(makeTag("RPLS"));
     const std::uint32_t turns = cursor_.u32("the RPLS count");
     cursor_.require(turns, 12, "the replay turns");
     for (std::uint32_t t = 0; t < turns; ++t) {
@@ -240,7 +274,7 @@ void SaveWalk::run()
     layout_.headerFollowed = true;
     const std::size_t bicBlock = bicAt + 8;
     cursor_.skip(8 + kBicBlockSize, 1, "the \"BIC \" section");
-    ++layout_.sections["BIC "];
+    count(makeTag("BIC "));
 
     layout_.rulesOffset = cursor_.offset();
     layout_.rulesLength = word(bicBlock);
@@ -332,6 +366,7 @@ Layout walkSave(std::span<const std::uint8_t> image)
     } catch (const WalkStopped& stopped) {
         layout.stop = stopped.reason;
     }
+    walk.countsInto(layout.sections);
     return layout;
 }
 
