@@ -73,6 +73,8 @@ struct GoldCase {
     const char* refusal;
 };
 
+void PrintTo(const GoldCase& c, std::ostream* os) { *os << c.name; }
+
 class FormModelGoldTest : public testing::TestWithParam<GoldCase> {};
 
 TEST_P(FormModelGoldTest, TypedGold)

@@ -263,6 +263,8 @@ struct RefusedMap {
     bool walkStops;  // the walk itself refuses the map, and the save opens read-only
 };
 
+void PrintTo(const RefusedMap& c, std::ostream* os) { *os << c.name; }
+
 class RefusedMapTest : public testing::TestWithParam<RefusedMap> {};
 
 TEST_P(RefusedMapTest, ThereIsNoMapAndTheReasonIsGiven)

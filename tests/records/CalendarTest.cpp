@@ -13,6 +13,8 @@ struct CalendarCase {
     std::int32_t year;
 };
 
+void PrintTo(const CalendarCase& c, std::ostream* os) { *os << "start " << c.startYear << ", turn " << c.turn << ", year " << c.year; }
+
 class TurnToYearTest : public ::testing::TestWithParam<CalendarCase> {};
 
 TEST_P(TurnToYearTest, GivesTheYearOfTheTurn)

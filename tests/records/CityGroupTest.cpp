@@ -73,6 +73,8 @@ struct FailureCase {
     const char* message;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 std::string caseName(const ::testing::TestParamInfo<FailureCase>& info)
 {
     return info.param.name;
@@ -226,6 +228,8 @@ struct CityCase {
     test::CityPlan city;
 };
 
+void PrintTo(const CityCase& c, std::ostream* os) { *os << c.name; }
+
 class CityRoundTripTest : public ::testing::TestWithParam<CityCase> {};
 
 TEST_P(CityRoundTripTest, ConsumesTheWholeRunAndSavesItBack)
@@ -280,6 +284,8 @@ struct DamagedCityCase {
     bool wholeRunTaken;  // the damaged block's frame lies inside the image
     std::size_t citizensKept;
 };
+
+void PrintTo(const DamagedCityCase& c, std::ostream* os) { *os << c.name; }
 
 ByteVector withTag(ByteVector bytes, std::size_t at, const char* tag)
 {
@@ -418,6 +424,8 @@ struct OwnerCase {
     std::int32_t newOwner;
     test::CityPlan after;
 };
+
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
 
 class CityOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
 

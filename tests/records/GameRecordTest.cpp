@@ -16,6 +16,8 @@ struct GameCase {
     test::RulesPlan rules;
 };
 
+void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
+
 test::RulesPlan counts(int techs, int bldgs, int prtos)
 {
     test::RulesPlan rules;
@@ -88,6 +90,8 @@ struct WordEditCase {
     std::uint32_t argument;
     std::uint32_t after;
 };
+
+void PrintTo(const WordEditCase& c, std::ostream* os) { *os << c.before << " with " << c.argument << " gives " << c.after; }
 
 CGAME loadedGame(const test::GamePlan& plan)
 {

@@ -16,6 +16,8 @@ struct HistCase {
     std::size_t expectedSize;
 };
 
+void PrintTo(const HistCase& c, std::ostream* os) { *os << c.name; }
+
 class HistRoundTripTest : public ::testing::TestWithParam<HistCase> {};
 
 TEST_P(HistRoundTripTest, LoadsEveryByteAndSavesThemBack)

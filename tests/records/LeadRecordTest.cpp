@@ -21,6 +21,8 @@ struct LeadCase {
     test::RulesPlan rules;
 };
 
+void PrintTo(const LeadCase& c, std::ostream* os) { *os << c.name; }
+
 test::LeadPlan lead(bool live, std::int32_t seriesCount, std::vector<std::uint32_t> lists, std::uint32_t tail)
 {
     test::LeadPlan plan;
@@ -86,6 +88,8 @@ struct SizeCase {
     std::size_t expected;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class LeadSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 // 8 + L + lists + (live: 11B + 6U + 2R + 97G) + series + CULT + 2 ESPN + 4 + 4M, with the
@@ -132,6 +136,8 @@ struct TreasuryCase {
     std::int32_t treasury;   // what the form asks for
     std::int32_t newPart2;
 };
+
+void PrintTo(const TreasuryCase& c, std::ostream* os) { *os << "parts " << c.part1 << " + " << c.part2 << ", treasury " << c.treasury; }
 
 class TreasuryTest : public ::testing::TestWithParam<TreasuryCase> {};
 

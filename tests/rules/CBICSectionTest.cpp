@@ -81,6 +81,8 @@ struct LoadCase {
     Counts counts;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<LoadCase> loadCases()
 {
     const ByteVector full = test::rulesBlock({});
@@ -167,6 +169,8 @@ struct BadFrameCase {
     const char* name;
     ByteVector image;
 };
+
+void PrintTo(const BadFrameCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BadFrameCase> badFrameCases()
 {

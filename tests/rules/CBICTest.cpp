@@ -110,6 +110,8 @@ struct ScanCase {
     bool runsPastBlock = false;  // a table runs past the block: "BIC data load error"
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<ScanCase> scanCases()
 {
     std::vector<ScanCase> cases;
@@ -314,6 +316,8 @@ struct RefusedCase {
     ByteVector block;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<RefusedCase> refusedCases()
 {
     const auto withCount = [](std::optional<std::uint32_t> n) {
@@ -445,6 +449,8 @@ struct NameCase {
     std::string expected;      // what the 40-character buffer holds
     std::int32_t fullLength;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kNames = {"Romans", std::string(38, 'a'), std::string(39, 'b'),
                                          std::string(40, 'c'), std::string(200, 'd'), ""};

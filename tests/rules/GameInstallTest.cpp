@@ -49,6 +49,8 @@ struct RegCase {
     std::optional<std::string> expected;
 };
 
+void PrintTo(const RegCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<RegCase> regCases()
 {
     const std::string path259 = "C:\\" + std::string(256, 'p');  // 259 characters
@@ -183,6 +185,8 @@ struct MapCase {
     bool found;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 class MapWindowsPathTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapWindowsPathTest, ThroughDriveLink)
@@ -234,6 +238,8 @@ struct OrderCase {
     bool steam;               // a Steam prefix has the game
     Expect expected;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class FindGameInstallFolderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -317,6 +323,8 @@ struct PlaceCase {
     // Builds the place under home and returns the prefix's game folder; may set WINEPREFIX.
     std::function<fs::path(const fs::path& home, std::optional<std::string>& winePrefixVar)> setUp;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<PlaceCase> placeCases()
 {

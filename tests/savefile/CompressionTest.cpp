@@ -163,6 +163,8 @@ struct PlainCase {
     ByteVector bytes;
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<PlainCase> plainCases()
 {
     return {
@@ -395,6 +397,8 @@ struct SaveFormCase {
     bool writtenCompressed;
 };
 
+void PrintTo(const SaveFormCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveFormTest : public CompressedFileTest, public testing::WithParamInterface<SaveFormCase> {};
 
 TEST_P(SaveFormTest, FollowsTheOpenedFileUnlessTold)
@@ -480,6 +484,8 @@ struct DamagedCase {
     const char* name;
     ByteVector (*damage)(ByteVector stream);
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedFileTest : public CompressedFileTest, public testing::WithParamInterface<DamagedCase> {};
 

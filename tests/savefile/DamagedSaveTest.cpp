@@ -58,6 +58,8 @@ struct DamageCase {
     std::function<void(const CMarrowDoc&)> kept;  // what survives the damage
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<DamageCase> damageCases()
 {
     const SavePlan plan = smallSave();

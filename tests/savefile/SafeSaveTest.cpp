@@ -140,6 +140,8 @@ struct ProtectionCase {
     bool errorNamesTheFolder;
 };
 
+void PrintTo(const ProtectionCase& c, std::ostream* os) { *os << c.name; }
+
 class SafeSaveProtectionTest : public SafeSaveTest, public testing::WithParamInterface<ProtectionCase> {};
 
 TEST_P(SafeSaveProtectionTest, ProtectedTargetIsLeftAsItWas)
