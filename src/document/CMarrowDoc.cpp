@@ -458,15 +458,21 @@ std::size_t CMarrowDoc::readPalvPrefix(Image image, std::size_t cursor, std::siz
 
 bool CMarrowDoc::OpenFile(const std::filesystem::path& path, MessageSink& sink)
 {
+    // Emptied before the read, which may throw.
     DeleteContents();
     LoadSucceeded = false;
-    return OpenImage(readFileImage(path), sink);
+    return load(readFileImage(path), sink);
 }
 
 bool CMarrowDoc::OpenImage(FileImage file, MessageSink& sink)
 {
     DeleteContents();
     LoadSucceeded = false;
+    return load(std::move(file), sink);
+}
+
+bool CMarrowDoc::load(FileImage file, MessageSink& sink)
+{
     // Kept for the document's lifetime: the records view their bytes in it.
     auto image = std::make_shared<FileImage>(std::move(file));
     compressed_ = image->compressed;

@@ -221,6 +221,8 @@ public:
     [[nodiscard]] int LeadCount() const;
 
 private:
+    // Keeps the image and reads it into the emptied document (OpenFile's and OpenImage's).
+    [[nodiscard]] bool load(FileImage file, MessageSink& sink);
     [[nodiscard]] std::vector<CivSlot> laterCivilisations() const;
     void applyLaterCivRows(const std::vector<CVCI>& rows);
     // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace marrow::later {
 
@@ -38,7 +36,6 @@ private:
     std::size_t plain(std::uint32_t tag, std::size_t minimumBody = 0);
     std::span<const std::uint8_t> body(std::size_t at, std::size_t length) const { return image_.subspan(at, length); }
     std::uint32_t word(std::size_t at) const { return le::load32(image_.data() + at); }
-    void count(std::uint32_t tag);
     void slotLists(const char* what);
     void mapBlock();
     void playerBlock();
@@ -53,8 +50,7 @@ private:
     const RulesBlock* rules_ = nullptr;
     std::size_t gameBody_ = 0;
     std::uint32_t continents_ = 0;
-    std::vector<std::pair<std::uint32_t, int>> counts_;
-    std::size_t lastCounted_ = 0;
+    std::map<std::uint32_t, int> counts_;  // sections met, by tag as a word
 };
 
 std::size_t SaveWalk::plain(std::uint32_t tag, std::size_t minimumBody)
@@ -72,26 +68,9 @@ std::size_t SaveWalk::plain(std::uint32_t tag, std::size_t minimumBody)
         WalkCursor::valueNotFollowed(at + 4, "the length of " + piece(), length);
     cursor_.skip(8, 1, "a section frame");
     const std::size_t bodyAt = cursor_.offset();
-    if (length > cursor_.remaining())
-        cursor_.endsInside(piece());
-    cursor_.skip(length, 1, "a section");
-    count(tag);
+    cursor_.skipNamed(length, 1, piece);
+    ++counts_[tag];
     return bodyAt;
-}
-
-void SaveWalk::count(std::uint32_t tag)
-{
-    // Sections of one tag mostly follow each other: the last one counted is tried first.
-    if (lastCounted_ < counts_.size() && counts_[lastCounted_].first == tag) {
-        ++counts_[lastCounted_].second;
-        return;
-    }
-    const auto known = std::find_if(counts_.begin(), counts_.end(), [tag](const auto& c) { return c.first == tag; });
-    lastCounted_ = static_cast<std::size_t>(known - counts_.begin());
-    if (known == counts_.end())
-        counts_.emplace_back(tag, 1);
-    else
-        ++known->second;
 }
 
 void SaveWalk::countsInto(std::map<std::string, int>& sections) const
@@ -221,7 +200,7 @@ void SaveWalk::history(std::uint32_t flags)
     if (const std::uint32_t tag = cursor_.u32("the HIST section"); tag != makeTag("HIST"))
         WalkCursor::unexpected(at, "the HIST section", tagText(tag));
     layout_.hist = at;
-    count(makeTag("HIST"));
+    ++counts_[makeTag("HIST")];
     const std::uint32_t turns = cursor_.u32("the HIST count");
     (void)cursor_.u32("the HIST mask");
     cursor_.require(turns, 12, "the HIST turns");
@@ -236,7 +215,7 @@ void SaveWalk::replays()
     const std::size_t at = cursor_.offset();
     if (const std::uint32_t tag = cursor_.u32("the RPLS section"); tag != makeTag("RPLS"))
         WalkCursor::unexpected(at, "the RPLS section", tagText(tag));
-    count(makeTag("RPLS"));
+    ++counts_[makeTag("RPLS")];
     const std::uint32_t turns = cursor_.u32("the RPLS count");
     cursor_.require(turns, 12, "the replay turns");
     for (std::uint32_t t = 0; t < turns; ++t) {
@@ -274,7 +253,7 @@ void SaveWalk::run()
     layout_.headerFollowed = true;
     const std::size_t bicBlock = bicAt + 8;
     cursor_.skip(8 + kBicBlockSize, 1, "the \"BIC \" section");
-    count(makeTag("BIC "));
+    ++counts_[makeTag("BIC ")];
 
     layout_.rulesOffset = cursor_.offset();
     layout_.rulesLength = word(bicBlock);

@@ -68,12 +68,20 @@ public:
     // Stops unless count elements of size bytes remain; the product cannot overflow.
     void require(std::uint64_t count, std::uint64_t size, const char* what) const
     {
-        if (size != 0 && count > remaining() / size)
+        if (!fits(count, size))
             endsInside(what);
     }
     void skip(std::uint64_t count, std::uint64_t size, const char* what)
     {
         require(count, size, what);
+        offset_ += static_cast<std::size_t>(count * size);
+    }
+    // As skip, for a piece whose name is built only when the walk stops there.
+    template <class NamePiece>
+    void skipNamed(std::uint64_t count, std::uint64_t size, const NamePiece& piece)
+    {
+        if (!fits(count, size))
+            endsInside(piece());
         offset_ += static_cast<std::size_t>(count * size);
     }
     [[nodiscard]] std::span<const std::uint8_t> bytes(std::uint64_t count, const char* what = "a record")
@@ -93,6 +101,11 @@ public:
     [[nodiscard]] std::int32_t i32(const char* what) { return static_cast<std::int32_t>(u32(what)); }
 
 private:
+    [[nodiscard]] bool fits(std::uint64_t count, std::uint64_t size) const noexcept
+    {
+        return size == 0 || count <= remaining() / size;
+    }
+
     std::span<const std::uint8_t> bytes_;
     std::size_t offset_;
 };

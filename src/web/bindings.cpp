@@ -17,7 +17,6 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -89,11 +88,11 @@ public:
         CollectingSink sink;
         bool ok = false;
         std::string message;
-        try {
+        const auto size = bytes["length"].as<std::size_t>();
+        if (size > kMaxImageSize) {
+            message = describe(FileFailure::TooLarge);
+        } else try {
             // One copy, straight into the memory the document keeps.
-            const auto size = bytes["length"].as<std::size_t>();
-            if (size > kMaxImageSize)
-                throw FileError(FileFailure::TooLarge, EFBIG, {});
             platform::ImageBuffer stored(size);
             val(emscripten::typed_memory_view(size, stored.data())).call<void>("set", bytes);
             ok = doc_.OpenImage(imageFromStoredBytes(std::move(stored), size), sink);
