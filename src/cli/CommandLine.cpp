@@ -169,9 +169,9 @@ bool CommandLine::takeValue(const std::string& name, const std::string& argument
                 error_ = "Missing value after '" + argument + "'.";
                 return false;
             }
-            values_[static_cast<std::size_t>(option)].push_back(arguments[next]);
+            keepValue(static_cast<std::size_t>(option), arguments[next]);
         } else {
-            values_[static_cast<std::size_t>(option)].push_back(argument.substr(assign + 1));
+            keepValue(static_cast<std::size_t>(option), argument.substr(assign + 1));
         }
     } else if (assign != std::string::npos) {
         error_ = "Unexpected value after '" + argument.substr(0, assign) + "'.";
@@ -187,6 +187,7 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
     positional_.clear();
     error_.clear();
     values_.assign(options_.size(), {});
+    given_.clear();
     program_ = arguments.empty() ? std::string("marrow-cli") : arguments.front();
 
     bool ok = true;
@@ -219,7 +220,7 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
                     if (pos + 1 < argument.size()) {
                         if (argument[pos + 1] == '=')
                             ++pos;
-                        values_[option].push_back(argument.substr(pos + 1));
+                        keepValue(option, argument.substr(pos + 1));
                         valueFound = true;
                     }
                     break;
@@ -232,6 +233,12 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
         }
     }
     return ok;
+}
+
+void CommandLine::keepValue(std::size_t option, std::string value)
+{
+    given_.push_back({options_[option].names.back(), value});
+    values_[option].push_back(std::move(value));
 }
 
 bool CommandLine::isSet(std::string_view name) const

@@ -39,6 +39,12 @@ public:
     // The last value given, or "" when the option was not given.
     [[nodiscard]] std::string value(std::string_view name) const;
     [[nodiscard]] std::vector<std::string> values(std::string_view name) const;
+    // Every value given, with its option's longest name, in the order of the arguments.
+    struct GivenValue {
+        std::string option;
+        std::string value;
+    };
+    [[nodiscard]] const std::vector<GivenValue>& givenValues() const { return given_; }
     [[nodiscard]] const std::vector<std::string>& positionalArguments() const { return positional_; }
     [[nodiscard]] std::string errorText() const;
     [[nodiscard]] std::string helpText() const;
@@ -52,6 +58,7 @@ private:
     // The option with this name, or -1.
     [[nodiscard]] int find(std::string_view name) const;
     bool registerFound(const std::string& name);
+    void keepValue(std::size_t option, std::string value);
     bool takeValue(const std::string& name, const std::string& argument, std::size_t& next,
                    const std::vector<std::string>& arguments);
 
@@ -62,6 +69,7 @@ private:
     std::vector<std::string> found_;             // option names as given, in order
     std::vector<std::string> unknown_;
     std::vector<std::vector<std::string>> values_;  // per option
+    std::vector<GivenValue> given_;
     std::vector<std::string> positional_;
     std::string error_;
 };

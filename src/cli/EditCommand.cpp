@@ -17,149 +17,70 @@ namespace {
 
 constexpr std::int64_t kMaxSeed = 4294967295;
 
-std::string victoryKeys()
-{
-    std::string keys;
-    for (const VictoryCondition& condition : kVictoryConditions)
-        keys += (keys.empty() ? "" : ", ") + std::string(condition.key);
-    return keys;
-}
-
-class UsageError {
+// A refused argument: the option and its value as given, and why, in the model's words.
+class Refusal {
 public:
-    explicit UsageError(std::string text) : message(std::move(text)) {}
+    Refusal(const CommandLine::GivenValue& given, std::string why)
+        : message("--" + given.option + " " + given.value + ": " + std::move(why)) {}
     std::string message;
 };
 
-std::int64_t parseNumber(const std::string& text, std::int64_t low, std::int64_t high, const std::string& what)
+std::pair<std::string, std::string> splitAssignment(const CommandLine::GivenValue& given)
 {
-    const std::optional<std::int64_t> value = parseInteger(text);
-    if (!value || *value < low || *value > high)
-        throw UsageError(what + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high)
-                         + ", not '" + text + "'");
-    return *value;
+    const std::size_t eq = given.value.find('=');
+    if (eq == 0 || eq == std::string::npos)
+        throw Refusal(given, "expected NAME=VALUE");
+    return {given.value.substr(0, eq), given.value.substr(eq + 1)};
 }
 
-bool parseSwitch(const std::string& text, const std::string& what)
+bool parseSwitch(const CommandLine::GivenValue& given, const std::string& text)
 {
     if (text == "on")
         return true;
     if (text == "off")
         return false;
-    throw UsageError(what + " must be 'on' or 'off', not '" + text + "'");
+    throw Refusal(given, "expected on or off, not '" + text + "'");
 }
 
-std::pair<std::string, std::string> splitAssignment(const std::string& text, const std::string& option)
+// A slot as marrow-cli info gives it: the one the civilisation's record stood in when the
+// file was read, wherever an earlier --player has moved it since.
+std::int32_t openedSlot(const CMarrowDoc& doc, const CommandLine::GivenValue& given, const std::string& text)
 {
-    const std::size_t eq = text.find('=');
-    if (eq == 0 || eq == std::string::npos)
-        throw UsageError("--" + option + " expects NAME=VALUE, not '" + text + "'");
-    return {text.substr(0, eq), text.substr(eq + 1)};
+    const std::optional<std::int32_t> slot = parseFormInteger(text);
+    if (!slot)
+        throw Refusal(given, kNotAnIntegerMessage);
+    return doc.CurrentSlotOf(*slot);
 }
 
-struct Edits {
-    std::vector<std::pair<int, std::int32_t>> gold;
-    std::optional<int> player;
-    std::vector<std::pair<std::string, bool>> victory;
-    std::optional<bool> multi;
-    std::optional<std::int32_t> retirementTurn;
-    std::optional<std::uint32_t> seed;
-    Compression compression = Compression::AsOpened;
-};
-
-Edits parseEdits(const CommandLine& parser)
+void take(const CommandLine::GivenValue& given, const FormAnswer& answer)
 {
-    Edits edits;
-    for (const std::string& value : parser.values("gold")) {
-        const auto [slot, amount] = splitAssignment(value, "gold");
-        edits.gold.emplace_back(static_cast<int>(parseNumber(slot, 0, CMarrowDoc::kLeadSlotCount - 1, "--gold SLOT")),
-                                static_cast<std::int32_t>(parseNumber(amount, kGoldMinimum, kGoldMaximum, "--gold AMOUNT")));
+    if (!answer.accepted)
+        throw Refusal(given, answer.refusal);
+}
+
+// One option's change, through the form's model as the editor's controls make it.
+void apply(CMarrowDoc& doc, FormModel& form, const CommandLine::GivenValue& given)
+{
+    if (given.option == "gold") {
+        const auto [slot, amount] = splitAssignment(given);
+        const FormAnswer listed = form.listedCivilisationInSlot(openedSlot(doc, given, slot));
+        take(given, listed);
+        take(given, form.enterGold(listed.value, amount));
+    } else if (given.option == "player") {
+        take(given, form.choosePlayerInSlot(openedSlot(doc, given, given.value)));
+    } else if (given.option == "victory") {
+        const auto [name, state] = splitAssignment(given);
+        take(given, form.setVictory(std::string_view(name), parseSwitch(given, state)));
+    } else if (given.option == "multi") {
+        take(given, form.setMulti(parseSwitch(given, given.value)));
+    } else if (given.option == "retirement-turn") {
+        take(given, form.enterRetirementTurn(given.value));
+    } else if (given.option == "seed") {
+        const std::optional<std::int64_t> seed = parseInteger(given.value);
+        if (!seed || *seed < 0 || *seed > kMaxSeed)
+            throw Refusal(given, formRangeMessage(0, kMaxSeed));
+        take(given, form.changeSeed(static_cast<std::uint32_t>(*seed)));
     }
-    if (parser.isSet("player"))
-        edits.player = static_cast<int>(parseNumber(parser.value("player"), 0, CMarrowDoc::kLeadSlotCount - 1, "--player"));
-    for (const std::string& value : parser.values("victory")) {
-        const auto [name, state] = splitAssignment(value, "victory");
-        const std::string wanted = name;  // clang 14 cannot capture a structured binding
-        const bool known = std::any_of(kVictoryConditions.begin(), kVictoryConditions.end(),
-                                       [&wanted](const VictoryCondition& condition) { return wanted == condition.key; });
-        if (!known)
-            throw UsageError("unknown victory condition '" + name + "' (" + victoryKeys() + ")");
-        edits.victory.emplace_back(name, parseSwitch(state, "--victory " + name));
-    }
-    if (parser.isSet("multi"))
-        edits.multi = parseSwitch(parser.value("multi"), "--multi");
-    // The range depends on the save's generation: checked once the save is loaded.
-    if (parser.isSet("retirement-turn"))
-        edits.retirementTurn = static_cast<std::int32_t>(parseNumber(parser.value("retirement-turn"),
-            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "--retirement-turn"));
-    if (parser.isSet("seed"))
-        edits.seed = static_cast<std::uint32_t>(parseNumber(parser.value("seed"), 0, kMaxSeed, "--seed"));
-    if (parser.isSet("compress") && parser.isSet("no-compress"))
-        throw UsageError("--compress and --no-compress exclude each other");
-    if (parser.isSet("compress"))
-        edits.compression = Compression::Compressed;
-    if (parser.isSet("no-compress"))
-        edits.compression = Compression::Uncompressed;
-    return edits;
-}
-
-std::string slotList(const FormModel& form)
-{
-    std::string listed;
-    for (const FormCiv& civ : form.civilisations())
-        listed += (listed.empty() ? "" : ", ") + std::to_string(civ.slot);
-    return listed.empty() ? std::string("none") : listed;
-}
-
-// Checks the edits that depend on the loaded save before anything changes.
-void validateAgainst(const CMarrowDoc& doc, const FormModel& form, const Edits& edits)
-{
-    if (!doc.SupportsPlayerChoice() && edits.player)
-        throw UsageError("--player is not supported yet for this kind of save (the game's later versions)");
-    if (!doc.SupportsMulti() && edits.multi)
-        throw UsageError("--multi is not supported for this kind of save (the game's later versions), which has no Multi flag");
-    // The civilisations the form lists, and no other: slot 0 and those out of play keep
-    // their gold.
-    for (const auto& [slot, amount] : edits.gold)
-        if (form.civilisationInSlot(slot) < 0)
-            throw UsageError("--gold: slot " + std::to_string(slot)
-                             + " is not a civilisation in play that Marrow lists (those are slots " + slotList(form) + ")");
-    if (edits.retirementTurn) {
-        if (const std::string locked = doc.RetirementTurnLockedReason(); !locked.empty())
-            throw UsageError("--retirement-turn: " + locked);
-        const CMarrowDoc::TurnRange range = doc.RetirementTurnRange();
-        if (*edits.retirementTurn < range.minimum || *edits.retirementTurn > range.maximum)
-            throw UsageError("--retirement-turn must be an integer from " + std::to_string(range.minimum) + " to "
-                             + std::to_string(range.maximum) + " for this save, not '"
-                             + std::to_string(*edits.retirementTurn) + "'");
-    }
-    if (edits.player) {
-        const CLEAD* chosen = doc.LeadInSlot(*edits.player);
-        if (!chosen || !chosen->IsLive())
-            throw UsageError("--player: slot " + std::to_string(*edits.player) + " holds no live civilisation");
-        if (*edits.player != 1 && *edits.player != doc.HumanSlot() && !doc.LeadInSlot(1))
-            throw UsageError("--player: slot 1, the human player's, holds no civilisation");
-    }
-}
-
-// The edits go through the form's model, as the editor's would, and are committed as a
-// save from the editor commits them; the player's civilisation moves after that, taking
-// its gold with it.
-void apply(CMarrowDoc& doc, FormModel& form, const Edits& edits)
-{
-    for (const auto& [slot, amount] : edits.gold)
-        (void)form.setGold(form.civilisationInSlot(slot), amount);
-    for (const auto& [key, on] : edits.victory)
-        (void)form.setVictory(key, on);
-    if (edits.multi)
-        (void)form.setMulti(*edits.multi);
-    if (edits.retirementTurn)
-        (void)form.setRetirementTurn(*edits.retirementTurn);
-    if (edits.seed)
-        (void)form.changeSeed(*edits.seed);
-    form.commit();
-    if (edits.player)
-        doc.ChooseHumanPlayer(*edits.player);
 }
 
 } // namespace
@@ -190,13 +111,13 @@ int runEdit(const std::vector<std::string>& arguments)
         return kExitUsage;
     }
 
-    Edits edits;
-    try {
-        edits = parseEdits(parser);
-    } catch (const UsageError& error) {
-        printError("marrow-cli edit: " + error.message);
+    if (parser.isSet("compress") && parser.isSet("no-compress")) {
+        printError("marrow-cli edit: --compress and --no-compress exclude each other");
         return kExitUsage;
     }
+    const Compression compression = parser.isSet("compress") ? Compression::Compressed
+        : parser.isSet("no-compress")                          ? Compression::Uncompressed
+                                                               : Compression::AsOpened;
 
     CMarrowDoc doc;
     PrintingSink sink;
@@ -208,24 +129,25 @@ int runEdit(const std::vector<std::string>& arguments)
     }
     FormModel form(doc);
     try {
-        validateAgainst(doc, form, edits);
-    } catch (const UsageError& error) {
-        printError("marrow-cli edit: " + error.message);
+        for (const CommandLine::GivenValue& given : parser.givenValues())
+            apply(doc, form, given);
+    } catch (const Refusal& refusal) {
+        printError("marrow-cli edit: " + refusal.message);
         return kExitUsage;
     }
-    apply(doc, form, edits);
     // The form shows the same beside its boxes; the save is written all the same.
     if (const std::string warning = form.retirementWarning(); !warning.empty())
         printError("marrow-cli edit: warning: " + warning);
 
     const LoadLoss& loss = doc.GetLoadLoss();
-    if (loss.droppedBytes != 0 || loss.discardedRecords != 0)
-        printError("marrow-cli edit: warning: " + std::to_string(loss.droppedBytes)
+    const std::uint64_t lostBytes = loss.droppedBytes + bytesLostInWriting(doc, compression);
+    if (lostBytes != 0 || loss.discardedRecords != 0)
+        printError("marrow-cli edit: warning: " + std::to_string(lostBytes)
                    + " bytes that Marrow does not understand and " + std::to_string(loss.discardedRecords)
                    + " damaged records will not be written");
 
     try {
-        saveDocument(doc, parser.value("output"), edits.compression);
+        saveDocument(doc, parser.value("output"), compression);
     } catch (const FileError& error) {
         printError(std::string("marrow-cli: ") + error.what());
         return kExitFileError;

@@ -48,18 +48,11 @@ void CMarrowDoc::DeleteContents()
     LaterFile.reset();
     keeper_.reset();
     keptBytes_ = {};
-    bytesAfterStream_ = 0;
+    bytesAfterStream_.clear();
     FileHeader.fill(0);
     loss_ = {};
-}
-
-void CMarrowDoc::SetModifiedFlag(bool modified)
-{
-    if (modified_ == modified)
-        return;
-    modified_ = modified;
-    if (modifiedCallback_)
-        modifiedCallback_(modified_);
+    // The commands patched or swapped what is gone.
+    resetHistory();
 }
 
 const CLEAD* CMarrowDoc::LeadInSlot(std::int32_t slot) const noexcept
@@ -218,10 +211,18 @@ bool loadMember(Record& member, Scan& scan, std::size_t& cursor, std::int32_t& t
 
 bool CMarrowDoc::ReadSaveFile(Image image, MessageSink& sink)
 {
+    const bool read = readImage(image, sink);
+    // A document read anew has no history, and its human player is the file's.
+    resetHistory();
+    return read;
+}
+
+bool CMarrowDoc::readImage(Image image, MessageSink& sink)
+{
     loss_ = {};
     chosenEncoding_.reset();
     // Bytes after a compressed stream belong to the kept image's file only.
-    std::size_t bytesAfterStream = bytesAfterStream_;
+    std::size_t bytesAfterStream = bytesAfterStream_.size();
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
         bytesAfterStream = 0;
         auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
@@ -478,17 +479,14 @@ bool CMarrowDoc::load(FileImage file, MessageSink& sink)
     compressed_ = image->compressed;
     dictionary_ = image->dictionary;
     keptBytes_ = image->mutableView();
-    const std::size_t trailingBytes = image->trailingBytes;
-    bytesAfterStream_ = trailingBytes;
+    bytesAfterStream_ = std::move(image->trailing);
     keeper_ = std::move(image);
     LoadSucceeded = ReadSaveFile(keptBytes_, sink);
-    // Bytes after the end of a compressed stream are not part of the save.
-    loss_.droppedBytes += trailingBytes;
     if (!LoadSucceeded) {
         DeleteContents();
         sink.report(kInvalidSaveMessage);
     }
-    SetModifiedFlag(false);
+    resetHistory();
     return LoadSucceeded;
 }
 

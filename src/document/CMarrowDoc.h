@@ -12,6 +12,8 @@
 #include "records/CLEAD.h"
 #include "later/LaterSave.h"
 #include "rules/CBIC_.h"
+#include "DocumentChange.h"
+#include "History.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +45,8 @@ struct LoadLoss {
 class CMarrowDoc {
 public:
     static constexpr std::int32_t kLeadSlotCount = 32;
+    // The game gives the human player slot 1.
+    static constexpr std::int32_t kHumanPlayerSlot = 1;
     static constexpr std::size_t kPalvPrefixWordCount = 64;
     static constexpr const char* kInvalidSaveMessage = "ERROR: Invalid .SAV File";
 
@@ -95,7 +99,8 @@ public:
     // their bytes in it.
     [[nodiscard]] bool ReadSaveFile(Image image, MessageSink& sink);
     // The file image the records view: as read by the last OpenFile (or as copied by
-    // ReadSaveFile); edits never change it. Empty after DeleteContents.
+    // ReadSaveFile). An early save's edits leave it as read (its records copy their bytes
+    // first); a later save's patch it in place. Empty after DeleteContents.
     [[nodiscard]] Image KeptImageBytes() const noexcept { return keptBytes_; }
     void ResetLoadParameters();
     void DeleteContents();
@@ -112,6 +117,9 @@ public:
     void SetCompressed(bool compressed) noexcept { compressed_ = compressed; }
     // The dictionary size of the stream the file held: what it is written back with.
     [[nodiscard]] DclDictionary CompressedDictionary() const noexcept { return dictionary_; }
+    // Bytes the file held after its compressed stream: written back after the new stream
+    // when the save is written compressed; lost when it is written uncompressed.
+    [[nodiscard]] std::span<const std::uint8_t> BytesAfterStream() const noexcept { return bytesAfterStream_; }
 
     // Where the game's installation is looked for when the save's rules are header-only.
     void SetInstallFolderFinder(InstallFolderFinder finder) { installFinder_ = std::move(finder); }
@@ -121,11 +129,56 @@ public:
     // Throws FileError from the output.
     void WriteSaveFile(Output& out) const;
 
-    // --- The modified flag (only the document sets it) --------------------------------
-    [[nodiscard]] bool IsModified() const noexcept { return modified_; }
+    // --- Changes -------------------------------------------------------------------------
+    // Every change a face makes is one of these commands: executed, kept in the document's
+    // history and told to every observer once. Each returns false, and leaves no entry,
+    // when it changes nothing (a value set to what it holds) or cannot be made; ranges and
+    // refusal words are the form model's. The record operations further down are what the
+    // commands use.
+    bool EditGold(std::int32_t slot, std::int32_t gold);
+    // One condition by its bit. Setting back one that was changed since the file was last
+    // written takes that change out of the history instead of adding one.
+    bool EditVictoryCondition(std::uint32_t bit, bool on);
+    bool EditMulti(bool on);
+    bool EditSeed(std::uint32_t seed);
+    // always: an entry even where the turn's year is the one held (a step of the arrows
+    // always counts as a change).
+    bool EditRetirementTurn(std::int32_t turn, bool always = false);
+    // The civilisation in slot becomes the human player's (see ChooseHumanPlayer). Choosing
+    // back the one that was the player's before an unsaved choice takes that choice out.
+    bool EditHumanPlayer(std::int32_t slot);
+
+    [[nodiscard]] bool CanUndo() const noexcept { return history_.canUndo(); }
+    [[nodiscard]] bool CanRedo() const noexcept { return history_.canRedo(); }
+    // What Undo and Redo would change; nullopt when there is nothing.
+    [[nodiscard]] std::optional<DocumentChange> NextUndo() const;
+    [[nodiscard]] std::optional<DocumentChange> NextRedo() const;
+    bool Undo();
+    bool Redo();
+
+    // Told once for every executed, undone or redone command, after the document holds it.
+    using ChangeObserver = std::function<void(const DocumentChange&)>;
+    [[nodiscard]] int AddChangeObserver(ChangeObserver observer);
+    void RemoveChangeObserver(int id);
+    // Counts every change made, undone or redone, and every load: a view that caches what
+    // it shows compares it.
+    [[nodiscard]] std::uint64_t Revision() const noexcept { return revision_; }
+
+    // --- Modified: the history away from what the file on disk holds ------------------
+    [[nodiscard]] bool IsModified() const noexcept { return !history_.isClean(); }
+    // The state whose bytes a save composes now; once they are written, MarkSaved(it).
+    [[nodiscard]] History::State SavedState() const noexcept { return history_.state(); }
+    void MarkSaved(History::State state);
+    // false: as MarkSaved(SavedState()); true: no state of the history is on disk.
     void SetModifiedFlag(bool modified = true);
-    // Called whenever the flag changes; the app relays it as a Qt signal.
+    // Called whenever IsModified() changes; the app relays it as a Qt signal.
     void SetModifiedCallback(std::function<void(bool)> callback) { modifiedCallback_ = std::move(callback); }
+
+    // The slot of the civilisation the form shows as the human player's: the human's
+    // slot as opened (HumanSlot()), then slot 1 once another was chosen.
+    [[nodiscard]] std::int32_t PlayerSlot() const noexcept { return playerSlot_; }
+    // Where the record opened in a slot stands now (exchanges move records).
+    [[nodiscard]] std::int32_t CurrentSlotOf(std::int32_t openedSlot) const noexcept;
 
     // --- The generation -----------------------------------------------------------------
     [[nodiscard]] Generation GetGeneration() const noexcept { return LaterFile ? Generation::Later : Generation::Early; }
@@ -189,6 +242,8 @@ public:
     [[nodiscard]] std::vector<CivSlot> Civilisations() const;
     // The form's civilisation rows: one per live LEAD record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
+    // Each row's gold and the row chosen as the player's, as commands (EditGold,
+    // EditHumanPlayer); rows that hold what the document holds change nothing.
     void ApplyCivRows(std::vector<CVCI>& rows);
     // Whether a slot holds a civilisation whose gold can be set (a LEAD record; in the
     // later generation one with a race), and setting it by the treasury rule.
@@ -204,8 +259,8 @@ public:
 
     // The one rule for choosing the human player's civilisation, shared by the form and the
     // command line: the record in slot moves into slot 1, the game's human slot. Choosing
-    // the civilisation already shown as the player's, or the one already in slot 1,
-    // exchanges nothing.
+    // the civilisation already shown as the player's (PlayerSlot()), or the one already in
+    // slot 1, exchanges nothing.
     [[nodiscard]] bool ChoosingChangesSlots(std::int32_t slot) const noexcept;
     // true when slots were exchanged.
     bool ChooseHumanPlayer(std::int32_t slot);
@@ -221,10 +276,22 @@ public:
     [[nodiscard]] int LeadCount() const;
 
 private:
+    // Runs an edit as a command: records what it changes, keeps it, tells the observers.
+    // false when it changed nothing and always is not set.
+    bool execute(DocumentCommand command, const std::function<bool()>& edit, bool always = false);
+    void apply(DocumentCommand& command, ChangeDirection direction);
+    void announce(DocumentChange change);
+    void afterModifiedMayHaveChanged(bool wasModified);
+    void resetHistory();
+    // Takes back the latest unsaved command that matches, when all after it commute with
+    // it; true when it did.
+    bool cancelEarlier(const std::function<bool(const DocumentCommand&)>& matches,
+                       const std::function<bool(const DocumentCommand&)>& commutes);
+
+    [[nodiscard]] bool readImage(Image image, MessageSink& sink);
     // Keeps the image and reads it into the emptied document (OpenFile's and OpenImage's).
     [[nodiscard]] bool load(FileImage file, MessageSink& sink);
     [[nodiscard]] std::vector<CivSlot> laterCivilisations() const;
-    void applyLaterCivRows(const std::vector<CVCI>& rows);
     // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.
     [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
     [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
@@ -233,12 +300,17 @@ private:
     // them first, and a view never reads its bytes while it is destroyed.
     std::shared_ptr<void> keeper_;
     std::span<std::uint8_t> keptBytes_;
-    std::size_t bytesAfterStream_ = 0;  // in the kept image's file, after its compressed stream
+    std::vector<std::uint8_t> bytesAfterStream_;  // in the kept image's file, after its compressed stream
     std::function<void(bool)> modifiedCallback_;
     InstallFolderFinder installFinder_;
     LoadLoss loss_;
     std::optional<NameEncoding> chosenEncoding_;
-    bool modified_ = false;
+    History history_;
+    std::vector<std::pair<int, ChangeObserver>> changeObservers_;
+    int nextObserverId_ = 1;
+    std::uint64_t revision_ = 0;
+    std::int32_t playerSlot_ = -1;
+    std::array<std::int32_t, kLeadSlotCount> slotOfOpened_{};
     bool compressed_ = false;
     DclDictionary dictionary_ = DclDictionary::Size4096;
 };

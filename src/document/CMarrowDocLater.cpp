@@ -136,13 +136,6 @@ std::vector<CivSlot> CMarrowDoc::laterCivilisations() const
     return civs;
 }
 
-void CMarrowDoc::applyLaterCivRows(const std::vector<CVCI>& rows)
-{
-    // Only the gold: the player choice is not offered for this generation.
-    for (std::size_t k = 1; k < rows.size(); ++k)
-        (void)LaterFile->setTreasury(rows[k].Slot, rows[k].Gold);
-}
-
 const std::vector<std::string>* CMarrowDoc::RaceNames() const noexcept
 {
     if (LaterFile)

@@ -12,9 +12,6 @@ namespace marrow {
 
 namespace {
 
-enum class HumanRule { SecondLive, HumanMask };
-// The game gives the human player slot 1.
-constexpr std::int32_t kHumanPlayerSlot = 1;
 
 // Player numbers in owner fields move with the exchange; other owners stay.
 std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb)
@@ -100,6 +97,8 @@ bool CMarrowDoc::ExchangePlayerSlots(int a, int b)
     Game.ExchangeTechOwnerBits(a, b, TechCount);
 
     std::swap(LeadSlots[static_cast<std::size_t>(a)], LeadSlots[static_cast<std::size_t>(b)]);
+    for (std::int32_t& slot : slotOfOpened_)
+        slot = exchangedOwner(slot, a, b);
     return true;
 }
 
@@ -132,8 +131,6 @@ std::vector<CivSlot> CMarrowDoc::Civilisations() const
 std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
 {
     rows.clear();
-    const HumanRule humanRule = LaterFile ? HumanRule::HumanMask : HumanRule::SecondLive;
-    const std::int32_t human = LaterFile ? LaterFile->humanSlot() : -1;
     std::int32_t count = 0;
     for (const CivSlot& civ : Civilisations()) {
         if (!civ.Live)
@@ -144,7 +141,7 @@ std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
         row.RaceIndex = civ.RaceIndex;
         // The name as stored: where a character ends depends on the code page.
         row.Name = civ.Name;
-        row.IsPlayer = humanRule == HumanRule::SecondLive ? count == 1 : civ.Slot == human;
+        row.IsPlayer = civ.Slot == PlayerSlot();
         row.Gold = civ.Gold;
         // Row 0 is not listed in the form; the others take list positions in order.
         row.ListIndex = count - 1;
@@ -156,7 +153,7 @@ std::int32_t CMarrowDoc::FillCivRows(std::vector<CVCI>& rows) const
 
 bool CMarrowDoc::ChoosingChangesSlots(std::int32_t slot) const noexcept
 {
-    return slot != kHumanPlayerSlot && slot != HumanSlot() && LeadInSlot(slot) != nullptr
+    return slot != kHumanPlayerSlot && slot != PlayerSlot() && LeadInSlot(slot) != nullptr
         && LeadInSlot(kHumanPlayerSlot) != nullptr;
 }
 
@@ -167,28 +164,22 @@ bool CMarrowDoc::ChooseHumanPlayer(std::int32_t slot)
 
 void CMarrowDoc::ApplyCivRows(std::vector<CVCI>& rows)
 {
-    if (!IsModified() || rows.size() < 2)
+    if (rows.size() < 2)
         return;
-    if (LaterFile) {
-        applyLaterCivRows(rows);
-        return;
-    }
-
     CVCI* chosen = nullptr;
     for (std::size_t k = 1; k < rows.size(); ++k) {
-        if (CLEAD* record = LeadInSlot(rows[k].Slot))
-            record->SetTreasury(rows[k].Gold);
+        (void)EditGold(rows[k].Slot, rows[k].Gold);
         if (rows[k].IsPlayer)
             chosen = &rows[k];
     }
     if (chosen == nullptr)
         return;
     const std::int32_t chosenSlot = chosen->Slot;
-    if (!ChooseHumanPlayer(chosenSlot))
+    if (!EditHumanPlayer(chosenSlot))
         return;
 
     // Every row keeps naming the slot of its own civilisation's record, so that a later
-    // commit finds the choice already applied.
+    // call finds the choice already applied.
     for (auto& row : rows) {
         if (&row == chosen)
             row.Slot = kHumanPlayerSlot;

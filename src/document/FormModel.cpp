@@ -13,11 +13,12 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 39;
 
-const char* const kNotAnInteger = "Please enter an integer.";
+const char* const kNotAnInteger = kNotAnIntegerMessage;
+const char* const kNoSuchCivilisation = "There is no such civilisation in the list.";
 
-std::string rangeMessage(std::int32_t minimum, std::int32_t maximum)
+std::string rangeMessage(std::int64_t minimum, std::int64_t maximum)
 {
-    return "Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".";
+    return formRangeMessage(minimum, maximum);
 }
 
 // The desktop form's boxes of the victory conditions, in the form's order.
@@ -55,6 +56,11 @@ bool isEditControl(FormControl control)
 }
 
 } // namespace
+
+std::string formRangeMessage(std::int64_t minimum, std::int64_t maximum)
+{
+    return "Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".";
+}
 
 std::optional<std::int32_t> parseFormInteger(std::string_view text)
 {
@@ -109,37 +115,39 @@ FormModel::FormModel(CMarrowDoc& doc, NameDecoder decoder)
     : doc_(doc)
     , decoder_(decoder ? std::move(decoder) : NameDecoder(latin1ToUtf8))
 {
-    (void)doc_.FillCivRows(rows_);
-    committedVictoryBits_ = formVictoryBits_ = doc_.GetVictoryFlags();
-    for (std::size_t i = 0; i < kVictoryConditions.size(); ++i) {
-        const VictoryCondition& condition = kVictoryConditions[i];
-        victory_.push_back({kVictoryControls[i], condition.key, condition.label, condition.bit,
-                            (formVictoryBits_ & condition.bit) != 0});
+    std::vector<CVCI> rows;
+    (void)doc_.FillCivRows(rows);
+    // Row 0 is not listed.
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        openedSlots_.push_back(rows[k].Slot);
+        names_.push_back(shownName(rows[k].Name));
     }
-    rebuildCivs();
+    syncedRevision_ = doc_.Revision() - 1;
 }
 
 FormModel::~FormModel() = default;
 
-int FormModel::addObserver(Observer observer)
+void FormModel::sync() const
 {
-    const int id = nextObserverId_++;
-    observers_.emplace_back(id, std::move(observer));
-    return id;
-}
-
-void FormModel::removeObserver(int id)
-{
-    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
-}
-
-void FormModel::announce(FormField field)
-{
-    // An observer may remove itself (its window closes) while being told.
-    const auto observers = observers_;
-    for (const auto& [id, observer] : observers) {
-        if (std::any_of(observers_.begin(), observers_.end(), [id = id](const auto& entry) { return entry.first == id; }))
-            observer(field);
+    if (syncedRevision_ == doc_.Revision())
+        return;
+    syncedRevision_ = doc_.Revision();
+    const std::vector<CivSlot> all = doc_.Civilisations();
+    civs_.clear();
+    for (std::size_t k = 0; k < openedSlots_.size(); ++k) {
+        const std::int32_t slot = doc_.CurrentSlotOf(openedSlots_[k]);
+        const auto found = std::find_if(all.begin(), all.end(), [slot](const CivSlot& c) { return c.Slot == slot; });
+        if (found == all.end())
+            continue;
+        civs_.push_back({slot, found->RaceIndex, names_[k], found->Gold, slot == doc_.PlayerSlot(),
+                         found->PlayerNumber, true, true});
+    }
+    const std::uint32_t bits = doc_.GetVictoryFlags();
+    victory_.clear();
+    for (std::size_t i = 0; i < kVictoryConditions.size(); ++i) {
+        const VictoryCondition& condition = kVictoryConditions[i];
+        victory_.push_back({kVictoryControls[i], condition.key, condition.label, condition.bit,
+                            (bits & condition.bit) != 0});
     }
 }
 
@@ -148,13 +156,29 @@ std::string FormModel::shownName(std::string_view stored) const
     return firstCharacters(decoder_(stored, doc_.RaceNameEncoding()), kMaxNameCharacters);
 }
 
-void FormModel::rebuildCivs()
+const std::vector<FormCiv>& FormModel::civilisations() const
 {
-    civs_.clear();
-    for (std::size_t k = 1; k < rows_.size(); ++k) {
-        const CVCI& row = rows_[k];
-        civs_.push_back({row.Slot, row.RaceIndex, shownName(row.Name), row.Gold, row.IsPlayer, row.PlayerNumber, true, true});
-    }
+    sync();
+    return civs_;
+}
+
+const std::vector<FormVictory>& FormModel::victoryConditions() const
+{
+    sync();
+    return victory_;
+}
+
+std::uint32_t FormModel::victoryBits() const
+{
+    return doc_.GetVictoryFlags();
+}
+
+const FormCiv* FormModel::civ(int position) const
+{
+    const std::vector<FormCiv>& civs = civilisations();
+    if (position < 0 || static_cast<std::size_t>(position) >= civs.size())
+        return nullptr;
+    return &civs[static_cast<std::size_t>(position)];
 }
 
 std::vector<FormCiv> FormModel::everyCivilisation() const
@@ -163,7 +187,7 @@ std::vector<FormCiv> FormModel::everyCivilisation() const
     for (const CivSlot& slot : doc_.Civilisations()) {
         const int listed = slot.Listed ? civilisationInSlot(slot.Slot) : -1;
         if (listed >= 0) {
-            all.push_back(civs_[static_cast<std::size_t>(listed)]);
+            all.push_back(civilisations()[static_cast<std::size_t>(listed)]);
             continue;
         }
         all.push_back({slot.Slot, slot.RaceIndex, shownName(slot.Name), slot.Gold, false, slot.PlayerNumber, slot.Live,
@@ -174,15 +198,15 @@ std::vector<FormCiv> FormModel::everyCivilisation() const
 
 void FormModel::refreshNames()
 {
-    rebuildCivs();
-    announce(FormField::Civilisations);
-}
-
-CVCI* FormModel::rowOfCiv(int civ)
-{
-    if (civ < 0 || static_cast<std::size_t>(civ) + 1 >= rows_.size())
-        return nullptr;
-    return &rows_[static_cast<std::size_t>(civ) + 1];
+    std::vector<CVCI> rows;
+    (void)doc_.FillCivRows(rows);
+    for (std::size_t k = 0; k < openedSlots_.size(); ++k) {
+        const std::int32_t slot = doc_.CurrentSlotOf(openedSlots_[k]);
+        const auto found = std::find_if(rows.begin(), rows.end(), [slot](const CVCI& row) { return row.Slot == slot; });
+        if (found != rows.end())
+            names_[k] = shownName(found->Name);
+    }
+    syncedRevision_ = doc_.Revision() - 1;
 }
 
 // --- What the form shows ------------------------------------------------------------------
@@ -240,11 +264,25 @@ std::string FormModel::retirementWarning() const
 
 int FormModel::civilisationInSlot(std::int32_t slot) const
 {
-    for (std::size_t k = 0; k < civs_.size(); ++k) {
-        if (civs_[k].slot == slot)
+    const std::vector<FormCiv>& civs = civilisations();
+    for (std::size_t k = 0; k < civs.size(); ++k) {
+        if (civs[k].slot == slot)
             return static_cast<int>(k);
     }
     return -1;
+}
+
+FormAnswer FormModel::listedCivilisationInSlot(std::int32_t slot) const
+{
+    const int position = civilisationInSlot(slot);
+    if (position >= 0)
+        return {true, position, {}};
+    std::string listed;
+    for (const FormCiv& civ : civilisations())
+        listed += (listed.empty() ? "" : ", ") + std::to_string(civ.slot);
+    return refused("Slot " + std::to_string(slot) + " is not a civilisation in play that Marrow lists (those are slots "
+                       + (listed.empty() ? std::string("none") : listed) + ").",
+                   -1);
 }
 
 bool FormModel::multi() const
@@ -387,26 +425,31 @@ FormAnswer FormModel::enterRetirementTurn(std::string_view text)
 
 FormAnswer FormModel::setRetirementTurn(std::int32_t turn)
 {
+    return storeRetirementTurn(turn, false);
+}
+
+FormAnswer FormModel::storeRetirementTurn(std::int32_t turn, bool always)
+{
     const FormAvailability available = availability(FormControl::RetirementTurn);
     if (!available.enabled)
         return refused(available.reason, retirementTurn());
-    if (turn < retirementTurnMinimum() || turn > retirementTurnMaximum() || !doc_.SetRetirementTurn(turn))
+    if (turn < retirementTurnMinimum() || turn > retirementTurnMaximum())
         return refused(rangeMessage(retirementTurnMinimum(), retirementTurnMaximum()), retirementTurn());
-    doc_.SetModifiedFlag(true);
-    announce(FormField::Retirement);
+    (void)doc_.EditRetirementTurn(turn, always);
     return {true, turn, {}};
 }
 
 FormAnswer FormModel::stepRetirementTurn(std::int32_t from, std::int32_t delta)
 {
-    return setRetirementTurn(steppedRetirementTurn(from, delta));
+    return storeRetirementTurn(steppedRetirementTurn(from, delta), true);
 }
 
 FormAnswer FormModel::checkGoldText(int civ, std::string_view text) const
 {
-    if (civ < 0 || static_cast<std::size_t>(civ) >= civs_.size())
-        return refused("There is no such civilisation in the list.", 0);
-    const std::int32_t held = civs_[static_cast<std::size_t>(civ)].gold;
+    const FormCiv* shown = this->civ(civ);
+    if (shown == nullptr)
+        return refused(kNoSuchCivilisation, 0);
+    const std::int32_t held = shown->gold;
     const std::optional<std::int32_t> gold = parseFormInteger(text);
     // An empty box is no gold either: the range says what would be.
     if (!gold)
@@ -428,70 +471,71 @@ FormAnswer FormModel::enterGold(int civ, std::string_view text)
 
 FormAnswer FormModel::setGold(int civ, std::int32_t gold)
 {
-    CVCI* row = rowOfCiv(civ);
-    if (row == nullptr)
-        return refused("There is no such civilisation in the list.", 0);
+    const FormCiv* shown = this->civ(civ);
+    if (shown == nullptr)
+        return refused(kNoSuchCivilisation, 0);
     if (!availability(FormControl::Gold).enabled)
-        return refused(availability(FormControl::Gold).reason, row->Gold);
-    if (gold == row->Gold)
+        return refused(availability(FormControl::Gold).reason, shown->gold);
+    if (gold == shown->gold)
         return {true, gold, {}};
     if (gold < kGoldMinimum || gold > kGoldMaximum)
-        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), row->Gold);
-    row->Gold = gold;
-    civs_[static_cast<std::size_t>(civ)].gold = gold;
-    doc_.SetModifiedFlag(true);
-    announce(FormField::Gold);
+        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), shown->gold);
+    (void)doc_.EditGold(shown->slot, gold);
     return {true, gold, {}};
 }
 
 FormAnswer FormModel::choosePlayer(int civ)
 {
-    if (rowOfCiv(civ) == nullptr)
-        return refused("There is no such civilisation in the list.", 0);
+    const FormCiv* shown = this->civ(civ);
+    if (shown == nullptr)
+        return refused(kNoSuchCivilisation, 0);
     if (!availability(FormControl::Player).enabled)
         return refused(availability(FormControl::Player).reason, 0);
-    for (std::size_t k = 0; k < rows_.size(); ++k)
-        rows_[k].IsPlayer = k == static_cast<std::size_t>(civ) + 1;
-    for (std::size_t k = 0; k < civs_.size(); ++k)
-        civs_[k].isPlayer = k == static_cast<std::size_t>(civ);
-    announce(FormField::Player);
+    // The player's own civilisation, or the one already in the human's slot: no change.
+    (void)doc_.EditHumanPlayer(shown->slot);
     return {true, civ, {}};
+}
+
+FormAnswer FormModel::choosePlayerInSlot(std::int32_t slot)
+{
+    if (!availability(FormControl::Player).enabled)
+        return refused(availability(FormControl::Player).reason, 0);
+    const FormAnswer listed = listedCivilisationInSlot(slot);
+    if (!listed.accepted)
+        return listed;
+    return choosePlayer(listed.value);
 }
 
 FormAnswer FormModel::setVictory(int condition, bool on)
 {
-    if (condition < 0 || static_cast<std::size_t>(condition) >= victory_.size())
+    const std::vector<FormVictory>& conditions = victoryConditions();
+    if (condition < 0 || static_cast<std::size_t>(condition) >= conditions.size())
         return refused("There is no such victory condition.", 0);
-    FormVictory& entry = victory_[static_cast<std::size_t>(condition)];
+    const FormVictory entry = conditions[static_cast<std::size_t>(condition)];
     if (!availability(entry.control).enabled)
         return refused(availability(entry.control).reason, entry.on ? 1 : 0);
-    if (entry.on == on)
-        return {true, on ? 1 : 0, {}};
-    entry.on = on;
-    formVictoryBits_ = on ? (formVictoryBits_ | entry.bit) : (formVictoryBits_ & ~entry.bit);
-    announce(FormField::Victory);
+    (void)doc_.EditVictoryCondition(entry.bit, on);
     return {true, on ? 1 : 0, {}};
 }
 
 FormAnswer FormModel::setVictory(std::string_view key, bool on)
 {
-    const auto found = std::find_if(victory_.begin(), victory_.end(), [key](const FormVictory& v) { return v.key == key; });
-    if (found == victory_.end()) {
+    const std::vector<FormVictory>& conditions = victoryConditions();
+    const auto found = std::find_if(conditions.begin(), conditions.end(), [key](const FormVictory& v) { return v.key == key; });
+    if (found == conditions.end()) {
         std::string known;
-        for (const FormVictory& entry : victory_)
+        for (const FormVictory& entry : conditions)
             known += (known.empty() ? "" : ", ") + entry.key;
-        return refused("unknown victory condition '" + std::string(key) + "' (" + known + ")", 0);
+        return refused("There is no victory condition '" + std::string(key) + "' (" + known + ").", 0);
     }
-    return setVictory(static_cast<int>(found - victory_.begin()), on);
+    return setVictory(static_cast<int>(found - conditions.begin()), on);
 }
 
 FormAnswer FormModel::setMulti(bool on)
 {
     if (!availability(FormControl::Multi).enabled)
         return refused(availability(FormControl::Multi).reason, multi() ? 1 : 0);
-    doc_.SetMulti(on);
-    doc_.SetModifiedFlag(true);
-    announce(FormField::Multi);
+    (void)doc_.EditMulti(on);
     return {true, on ? 1 : 0, {}};
 }
 
@@ -499,47 +543,68 @@ FormAnswer FormModel::changeSeed(std::uint32_t seed)
 {
     if (!availability(FormControl::ChangeSeed).enabled)
         return refused(availability(FormControl::ChangeSeed).reason, 0);
-    doc_.SetRandomSeed(seed);
-    doc_.SetModifiedFlag(true);
-    announce(FormField::Seed);
+    (void)doc_.EditSeed(seed);
     return {true, static_cast<std::int32_t>(seed), {}};
 }
 
-bool FormModel::playerChoicePending() const
+// --- History --------------------------------------------------------------------------------
+
+bool FormModel::canUndo() const noexcept
 {
-    for (std::size_t k = 1; k < rows_.size(); ++k) {
-        if (rows_[k].IsPlayer)
-            return doc_.ChoosingChangesSlots(rows_[k].Slot);
-    }
-    return false;
+    return doc_.CanUndo();
 }
 
-void FormModel::commit()
+bool FormModel::canRedo() const noexcept
 {
-    if (readOnly())
-        return;
-    if (formVictoryBits_ != committedVictoryBits_) {
-        doc_.SetVictoryFlags(formVictoryBits_);
-        doc_.SetModifiedFlag(true);
-        committedVictoryBits_ = formVictoryBits_;
+    return doc_.CanRedo();
+}
+
+std::string FormModel::describe(const DocumentChange& change) const
+{
+    switch (change.kind) {
+    case ChangeKind::Retirement:
+        return "retirement turn";
+    case ChangeKind::Gold: {
+        const int position = civilisationInSlot(change.slot);
+        return "gold of " + (position >= 0 ? civilisations()[static_cast<std::size_t>(position)].name
+                                           : "civilisation " + std::to_string(change.slot));
     }
-    // A choice an earlier commit applied is no longer pending, so no exchange repeats.
-    if (playerChoicePending())
-        doc_.SetModifiedFlag(true);
-    std::vector<std::int32_t> slotsBefore;
-    for (const CVCI& row : rows_)
-        slotsBefore.push_back(row.Slot);
-    doc_.ApplyCivRows(rows_);
-    bool moved = false;
-    for (std::size_t k = 0; k < rows_.size(); ++k)
-        moved = moved || rows_[k].Slot != slotsBefore[k];
-    if (moved) {
-        for (std::size_t k = 1; k < rows_.size(); ++k) {
-            civs_[k - 1].slot = rows_[k].Slot;
-            civs_[k - 1].player = rows_[k].PlayerNumber;
+    case ChangeKind::Player:
+        return "player's civilisation";
+    case ChangeKind::Victory:
+        for (const VictoryCondition& condition : kVictoryConditions) {
+            if (condition.bit == change.victoryBit)
+                return std::string(condition.label);
         }
-        announce(FormField::Civilisations);
+        return "victory conditions";
+    case ChangeKind::Multi:
+        return "Multi";
+    case ChangeKind::Seed:
+        return "seed";
     }
+    return {};
+}
+
+std::string FormModel::undoTitle() const
+{
+    const std::optional<DocumentChange> next = doc_.NextUndo();
+    return next ? "Undo " + describe(*next) : "Nothing to undo";
+}
+
+std::string FormModel::redoTitle() const
+{
+    const std::optional<DocumentChange> next = doc_.NextRedo();
+    return next ? "Redo " + describe(*next) : "Nothing to redo";
+}
+
+bool FormModel::undo()
+{
+    return !readOnly() && doc_.Undo();
+}
+
+bool FormModel::redo()
+{
+    return !readOnly() && doc_.Redo();
 }
 
 } // namespace marrow

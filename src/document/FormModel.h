@@ -2,11 +2,13 @@
 // What the editor form shows for one open document, and the rules of every change made
 // through it. Every face (the desktop form, marrow-cli, the page) goes through this one
 // model, so that they cannot drift: a face binds its controls to it, hands each change to
-// one setter and shows the refusal the setter words. There is one model per document,
-// shared by all windows on it; each refreshes from the model's announcement of the field
-// that changed and never tells the others itself.
+// one setter and shows the refusal the setter words. An accepted change is at once a
+// command of the document; every view refreshes from the document's change event, and
+// the model reads the document afresh after each. There is one model per document,
+// shared by all windows on it.
 
 #include "CivRows.h"
+#include "DocumentChange.h"
 #include "rules/NameEncoding.h"
 
 #include <cstdint>
@@ -43,17 +45,6 @@ enum class FormControl : int {
     Multi = 1022,
 };
 
-// What a change touched, as announced to every observer.
-enum class FormField {
-    Retirement,     // the retirement turn and year, and the warning beside them
-    Civilisations,  // the list itself: names, slots, after a commit moved records
-    Gold,           // a civilisation's gold
-    Player,         // the chosen player's civilisation
-    Victory,        // the victory conditions as shown
-    Multi,
-    Seed,
-};
-
 // The answer of a setter: accepted, or refused with the one wording of its refusal.
 // value is what the model holds for the field afterwards (on a refusal, what it held
 // before), so that a face can show it again.
@@ -68,8 +59,8 @@ struct FormCiv {
     std::int32_t slot = -1;   // where its record stands now
     std::int32_t race = 0;
     std::string name;         // as listed: decoded, at most 39 characters
-    std::int32_t gold = 0;    // as shown, with an edit that is not committed yet
-    bool isPlayer = false;    // the human player's, as chosen
+    std::int32_t gold = 0;
+    bool isPlayer = false;    // the human player's
     std::int32_t player = 0;  // its player number
     bool live = true;         // in play
     bool listed = true;       // in the form's list
@@ -81,7 +72,7 @@ struct FormVictory {
     std::string key;        // as marrow-cli names it: "domination", "spaceRace", ...
     std::string label;      // as the form labels it: "Domination", "Space Race", ...
     std::uint32_t bit = 0;  // its bit in the game's victory word
-    bool on = false;        // as shown, with a change that is not committed yet
+    bool on = false;
 };
 
 // Whether a control can be used for this save, and if not, why, in the player's words.
@@ -97,17 +88,10 @@ struct FormHelp {
 
 class FormModel {
 public:
-    using Observer = std::function<void(FormField)>;
-
     explicit FormModel(CMarrowDoc& doc, NameDecoder decoder = {});
     ~FormModel();
     FormModel(const FormModel&) = delete;
     FormModel& operator=(const FormModel&) = delete;
-
-    // --- Announcements --------------------------------------------------------------
-    // Every accepted change is announced once, after the model and the document hold it.
-    [[nodiscard]] int addObserver(Observer observer);
-    void removeObserver(int id);
 
     // --- What the form shows ----------------------------------------------------------
     [[nodiscard]] std::int32_t currentTurn() const;
@@ -122,16 +106,17 @@ public:
     // A plain warning while the retirement turn makes the game end at once; empty otherwise.
     [[nodiscard]] std::string retirementWarning() const;
 
-    // The civilisations the form lists, in list order.
-    [[nodiscard]] const std::vector<FormCiv>& civilisations() const noexcept { return civs_; }
+    // The civilisations the form lists, in list order. The order is the one of the file
+    // as opened: choosing the player moves records between slots, not rows in the list.
+    [[nodiscard]] const std::vector<FormCiv>& civilisations() const;
     // Every slot that holds a race, in slot order, named as the form names it; those the
     // form lists as civilisations() shows them.
     [[nodiscard]] std::vector<FormCiv> everyCivilisation() const;
     // The list position of the civilisation in a slot; -1 when the form does not list it.
     [[nodiscard]] int civilisationInSlot(std::int32_t slot) const;
 
-    [[nodiscard]] const std::vector<FormVictory>& victoryConditions() const noexcept { return victory_; }
-    [[nodiscard]] std::uint32_t victoryBits() const noexcept { return formVictoryBits_; }
+    [[nodiscard]] const std::vector<FormVictory>& victoryConditions() const;
+    [[nodiscard]] std::uint32_t victoryBits() const;
     [[nodiscard]] bool multi() const;
     [[nodiscard]] std::uint32_t seed() const;
 
@@ -148,61 +133,77 @@ public:
     // The retirement turn typed into the box: stored when it is another turn than the
     // form shows.
     FormAnswer enterRetirementTurn(std::string_view text);
-    // Stores the turn's year (its end turn in the later generation) and marks the
-    // document modified, also when it is the turn shown.
+    // Stores the turn's year (its end turn in the later generation); a turn whose year is
+    // the one held is no change.
     FormAnswer setRetirementTurn(std::int32_t turn);
-    // One step of the arrows from a turn, wrapping at both ends; stored as above, so a
-    // step marks the document modified even where it ends on the turn it started from.
+    // One step of the arrows from a turn, wrapping at both ends; a step is always a
+    // change, even where it ends on the turn the retirement stood at.
     FormAnswer stepRetirementTurn(std::int32_t from, std::int32_t delta);
 
-    // A civilisation's gold, by list position. A gold equal to what the row holds is no
-    // change (also one outside the range that came with the file); any other must lie in
-    // 0 to 99999999. Taken into the row at once (marking the document modified), into
-    // the save at the commit.
+    // A civilisation's gold, by list position. A gold equal to what it holds is no change
+    // (also one outside the range that came with the file); any other must lie in 0 to
+    // 99999999.
     [[nodiscard]] FormAnswer checkGoldText(int civ, std::string_view text) const;
     FormAnswer enterGold(int civ, std::string_view text);
     FormAnswer setGold(int civ, std::int32_t gold);
 
-    // The human player's civilisation, by list position: taken at the commit, which marks
-    // the document modified only when the choice moves a civilisation.
+    // The human player's civilisation, by list position: its record moves into the
+    // human's slot. Choosing back the one that was the player's before an unsaved choice
+    // takes that choice back; choosing the player's own is no change.
     FormAnswer choosePlayer(int civ);
+    // The same by the slot its record stands in (as marrow-cli names civilisations).
+    FormAnswer choosePlayerInSlot(std::int32_t slot);
 
-    // A victory condition, by its position in victoryConditions(): taken at the commit,
-    // which marks the document modified only when the conditions differ from the save's.
+    // A victory condition, by its position in victoryConditions(). Setting one back as it
+    // was when the file was last written leaves no change behind.
     FormAnswer setVictory(int condition, bool on);
     // The same by its key ("cultural"); refused for a key that names none.
     FormAnswer setVictory(std::string_view key, bool on);
 
-    // Stored at once and marks the document modified, on every call.
+    // Every click of Multi is a change, also one that sets it back.
     FormAnswer setMulti(bool on);
     FormAnswer changeSeed(std::uint32_t seed);
 
-    // Writes what waits for the commit (victory conditions, the player choice, the gold
-    // of every row) into the document, following the commit rules of the form.
-    void commit();
+    // The list position of the civilisation in a slot, or the refusal that names the slots
+    // the form lists (value: the position).
+    [[nodiscard]] FormAnswer listedCivilisationInSlot(std::int32_t slot) const;
+
+    // --- History ------------------------------------------------------------------------
+    [[nodiscard]] bool canUndo() const noexcept;
+    [[nodiscard]] bool canRedo() const noexcept;
+    // "Undo gold of Rome", "Nothing to undo"; the same for redo.
+    [[nodiscard]] std::string undoTitle() const;
+    [[nodiscard]] std::string redoTitle() const;
+    // What a change is called in those titles: "gold of Rome", "Cultural", ...
+    [[nodiscard]] std::string describe(const DocumentChange& change) const;
+    bool undo();
+    bool redo();
 
     // The document's names were decoded another way (another code page): reads them again.
     void refreshNames();
 
 private:
-    [[nodiscard]] bool playerChoicePending() const;
     [[nodiscard]] FormAnswer refused(std::string message, std::int32_t value) const;
-    void announce(FormField field);
-    void rebuildCivs();
-    [[nodiscard]] CVCI* rowOfCiv(int civ);
+    FormAnswer storeRetirementTurn(std::int32_t turn, bool always);
+    // Reads the document again when it changed since the last read.
+    void sync() const;
     [[nodiscard]] std::string shownName(std::string_view stored) const;
+    [[nodiscard]] const FormCiv* civ(int position) const;
 
     CMarrowDoc& doc_;
     NameDecoder decoder_;
-    // Rows as the document builds them; row 0 is not listed.
-    std::vector<CVCI> rows_;
-    std::vector<FormCiv> civs_;
-    std::vector<FormVictory> victory_;
-    std::uint32_t formVictoryBits_ = 0;
-    std::uint32_t committedVictoryBits_ = 0;
-    std::vector<std::pair<int, Observer>> observers_;
-    int nextObserverId_ = 1;
+    // The slots of the listed civilisations as the file was opened, in list order, and
+    // their names as shown: a civilisation keeps both when its record moves.
+    std::vector<std::int32_t> openedSlots_;
+    std::vector<std::string> names_;
+    mutable std::uint64_t syncedRevision_ = 0;
+    mutable std::vector<FormCiv> civs_;
+    mutable std::vector<FormVictory> victory_;
 };
+
+// The form's refusals of a typed number.
+inline constexpr const char* kNotAnIntegerMessage = "Please enter an integer.";
+[[nodiscard]] std::string formRangeMessage(std::int64_t minimum, std::int64_t maximum);
 
 // An integer as the form reads it from a box: blanks and tabs around an optionally signed
 // decimal integer; a value beyond 32 bits reads as the nearest bound. Empty text,

@@ -29,7 +29,16 @@ std::vector<std::uint8_t> composeSaveFile(const CMarrowDoc& doc, Compression com
     if (!compresses(doc, compression))
         return std::move(plain.bytes);
     // A file opened compressed keeps its dictionary size; the game's own is 4096.
-    return implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
+    std::vector<std::uint8_t> stream =
+        implodeDcl(plain.bytes, doc.WasCompressed() ? doc.CompressedDictionary() : DclDictionary::Size4096);
+    // What followed the stream in the file follows it again, as it was.
+    stream.insert(stream.end(), doc.BytesAfterStream().begin(), doc.BytesAfterStream().end());
+    return stream;
+}
+
+std::uint64_t bytesLostInWriting(const CMarrowDoc& doc, Compression compression)
+{
+    return compresses(doc, compression) ? 0 : doc.BytesAfterStream().size();
 }
 
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)

@@ -17,6 +17,10 @@ enum class Compression { AsOpened, Compressed, Uncompressed };
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target,
                   Compression compression = Compression::AsOpened);
 
+// How many bytes of the file as read a save in this compression leaves out: those after
+// a compressed stream, which only a compressed save keeps.
+[[nodiscard]] std::uint64_t bytesLostInWriting(const CMarrowDoc& doc, Compression compression);
+
 // The bytes that saveDocument writes, composed in memory, for a face that hands them on
 // itself (the browser page). Throws std::bad_alloc when memory runs out, FileError as the
 // writer does.

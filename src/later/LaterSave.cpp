@@ -5,6 +5,7 @@
 #include "savefile/ImageFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 #include <system_error>
@@ -124,7 +125,12 @@ std::uint32_t LaterSave::wordAt(std::optional<std::size_t> at) const noexcept
 
 void LaterSave::storeAt(std::size_t at, std::uint32_t value) noexcept
 {
+    std::array<std::uint8_t, 4> old{};
+    std::copy_n(image_.data() + at, old.size(), old.begin());
     le::store32(image_.data() + at, value);
+    // The recorder has room for every byte an edit stores (see kMaxPatchedBytes).
+    if (recorder_ != nullptr)
+        recordPatch(*recorder_, at, old, image_.subspan(at, old.size()));
 }
 
 std::int32_t LaterSave::currentTurn() const noexcept

@@ -10,6 +10,7 @@
 #include "LaterLayout.h"
 #include "rules/GameInstall.h"
 #include "rules/NameEncoding.h"
+#include "savefile/BytePatch.h"
 #include "savefile/GameLimits.h"
 
 #include <cstdint>
@@ -47,6 +48,15 @@ public:
     [[nodiscard]] bool readOnly() const noexcept { return readOnlyReason_.has_value(); }
     // Why it is read-only: the first of what Marrow does not know about it.
     [[nodiscard]] const std::optional<ReadOnlyReason>& readOnlyReason() const noexcept { return readOnlyReason_; }
+
+    // The most bytes one edit stores: the end turn's two words.
+    static constexpr std::size_t kMaxPatchedBytes = 8;
+    // While a recorder is set, every edit adds the bytes it changes to it; null stops.
+    // The recorder must have room for kMaxPatchedBytes more patches, so that an edit
+    // never allocates (nor fails) halfway.
+    void setPatchRecorder(BytePatches* recorder) noexcept { recorder_ = recorder; }
+    // Puts recorded patches back (forward) or takes them back.
+    void applyPatches(const BytePatches& patches, bool forward) noexcept { marrow::applyPatches(image_, patches, forward); }
 
     // --- GAME (0 where the walk did not reach it) --------------------------------------
     [[nodiscard]] std::int32_t currentTurn() const noexcept;
@@ -105,6 +115,7 @@ private:
     // The game's own rules file, read only when the save's block has no RACE table.
     std::optional<RulesBlock> defaultRules_;
     NameEncoding nameEncoding_ = NameEncoding::Windows1252;
+    BytePatches* recorder_ = nullptr;
 };
 
 // The first rules file of the later generation with a RACE table among the files of the

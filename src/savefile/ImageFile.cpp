@@ -87,6 +87,7 @@ FileImage imageFromStoredBytes(platform::ImageBuffer stored, std::size_t size)
     std::optional<std::vector<std::uint8_t>> expanded = explodeDcl(raw, limit, &streamSize);
     if (expanded) {
         image.dictionary = static_cast<DclDictionary>(raw[1]);  // raw goes with `read`
+        image.trailing.assign(raw.begin() + static_cast<std::ptrdiff_t>(streamSize), raw.end());
         image.bytes = std::move(*expanded);
         image.read.reset();
         image.readSize = 0;

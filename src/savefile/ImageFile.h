@@ -25,6 +25,7 @@ struct FileImage {
     bool compressed = false;  // the file held a compressed stream that was expanded
     DclDictionary dictionary = DclDictionary::Size4096;  // that stream's, to write it back alike
     std::size_t trailingBytes = 0;  // bytes of the file after the end of that stream
+    std::vector<std::uint8_t> trailing;  // those bytes, kept to be written after a new stream
 
     // The image, whichever form holds it.
     [[nodiscard]] std::span<const std::uint8_t> view() const noexcept

@@ -277,8 +277,7 @@ void CDocManagerEx::OnFileClose(MarrowDocument& document)
     Entry* entry = find(document);
     if (entry == nullptr)
         return;
-    // Edits that only a commit records (victory conditions, the player) would otherwise
-    // be dropped without a question.
+    // A gold or turn typed and not yet taken would otherwise be dropped without a question.
     if (!closeQuestion(*entry))
         return;
     for (CChildFrame* frame : entry->liveFrames())
@@ -522,6 +521,8 @@ bool CDocManagerEx::write(Entry& entry, const QString& path)
     const bool existed = before.exists() || before.isSymLink();
 
     QString failure;
+    // The state written; the document is unmodified only once it is on disk.
+    const marrow::History::State written = document.doc().SavedState();
     try {
         marrow::saveDocument(document.doc(), toFileSystemPath(target));
     } catch (const marrow::FileError& error) {
@@ -538,7 +539,7 @@ bool CDocManagerEx::write(Entry& entry, const QString& path)
         showMessage(failure);
         return false;
     }
-    document.setModified(false);
+    document.doc().MarkSaved(written);
     if (target != document.path()) {
         document.setPath(target);
         recentFiles_.add(target);

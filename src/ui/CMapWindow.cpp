@@ -343,8 +343,28 @@ CMapWindow::CMapWindow(MarrowDocument& document, QWidget* parent)
 
     updateTitle();
     connect(&document, &MarrowDocument::pathChanged, this, &CMapWindow::updateTitle);
+    connect(&document, &MarrowDocument::changed, this, &CMapWindow::followChange);
     // The map belongs to its document: when the document goes, so does the window.
     connect(&document, &QObject::destroyed, this, &QWidget::close);
+}
+
+void CMapWindow::followChange(const marrow::DocumentChange& change)
+{
+    if (!marrow::changesWorld(change) || !map_ || document_.isNull())
+        return;
+    // A change leaves the map's size as it is; the canvas keeps drawing the same object.
+    marrow::map::MapReading reading = map::readWorldMap(document_->doc());
+    if (reading.map) {
+        *map_ = std::move(*reading.map);
+        canvas_->mapChanged();
+    }
+}
+
+void MapCanvas::mapChanged()
+{
+    pictureScale_ = 0;
+    picture_ = QImage();
+    update();
 }
 
 QString CMapWindow::absenceText() const

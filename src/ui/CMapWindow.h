@@ -19,6 +19,9 @@ class QLabel;
 namespace marrow::map {
 struct MapPicture;
 }
+namespace marrow {
+struct DocumentChange;
+}
 
 // The picture and the point under the mouse, kept apart from the window's frame.
 class MapCanvas final : public QWidget {
@@ -38,6 +41,8 @@ public:
     [[nodiscard]] QString squareTextAt(QPointF point) const;
     // Where a square's centre is on the canvas now.
     [[nodiscard]] QPointF centreOf(int x, int y) const;
+    // The map it draws was read again: drawn anew, where the view stands.
+    void mapChanged();
 
 signals:
     // The text of the square under the mouse (empty when there is none).
@@ -91,6 +96,8 @@ private:
     CMapWindow(MarrowDocument& document, QWidget* parent);
     QWidget* makeLegend();
     void updateTitle();
+    // Reads the map again after a change that moves what it shows.
+    void followChange(const marrow::DocumentChange& change);
 
     QPointer<MarrowDocument> document_;
     std::optional<marrow::map::WorldMap> map_;

@@ -68,11 +68,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
 }
 
-CMarrowView::~CMarrowView()
-{
-    if (observerId_ != 0)
-        model().removeObserver(observerId_);
-}
+CMarrowView::~CMarrowView() = default;
 
 marrow::FormModel& CMarrowView::model() const
 {
@@ -199,7 +195,8 @@ void CMarrowView::createControls()
 void CMarrowView::OnInitialUpdate()
 {
     marrow::FormModel& form = model();
-    observerId_ = form.addObserver([this](marrow::FormField field) { OnFormChanged(field); });
+    connect(&document_, &MarrowDocument::changed, this, &CMarrowView::OnDocumentChanged);
+    connect(&document_, &MarrowDocument::raceNamesChanged, this, &CMarrowView::showNames);
 
     retirementSpin_->setRange(form.retirementTurnMinimum(), form.retirementTurnMaximum());
     {
@@ -314,30 +311,32 @@ void CMarrowView::showVictoryConditions()
     }
 }
 
-void CMarrowView::OnFormChanged(marrow::FormField field)
+void CMarrowView::showNames()
 {
-    switch (field) {
-    case marrow::FormField::Retirement:
+    const std::vector<marrow::FormCiv>& civs = model().civilisations();
+    for (int row = 0; row < civList_->count() && static_cast<std::size_t>(row) < civs.size(); ++row)
+        civList_->item(row)->setText(QString::fromStdString(civs[static_cast<std::size_t>(row)].name));
+}
+
+void CMarrowView::OnDocumentChanged(const marrow::DocumentChange& change)
+{
+    switch (change.kind) {
+    case marrow::ChangeKind::Retirement:
         showRetirement();
         break;
-    case marrow::FormField::Civilisations:
-        for (int row = 0; row < civList_->count(); ++row)
-            civList_->item(row)->setText(QString::fromStdString(model().civilisations()[static_cast<std::size_t>(row)].name));
+    case marrow::ChangeKind::Gold:
+    case marrow::ChangeKind::Player:
         showSelectedCiv();
         break;
-    case marrow::FormField::Gold:
-    case marrow::FormField::Player:
-        showSelectedCiv();
-        break;
-    case marrow::FormField::Victory:
+    case marrow::ChangeKind::Victory:
         showVictoryConditions();
         break;
-    case marrow::FormField::Multi: {
+    case marrow::ChangeKind::Multi: {
         const QSignalBlocker blocker(multiCheck_);
         multiCheck_->setChecked(model().multi());
         break;
     }
-    case marrow::FormField::Seed:
+    case marrow::ChangeKind::Seed:
         break;
     }
 }
@@ -528,7 +527,6 @@ CMarrowView::CommitResult CMarrowView::CommitForm(Refusal refusal)
             return CommitResult::Refused;
         retirementTurnEdit_->setModified(false);
     }
-    model().commit();
     return CommitResult::Committed;
 }
 

@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace marrow {
 class FormModel;
-enum class FormField;
+struct DocumentChange;
 }
 
 class CMarrowView : public QWidget {
@@ -33,8 +33,8 @@ public:
     // Whether a refusal is told (a save: the message, the box selected again) or only
     // reported (a close, which asks about saving instead).
     enum class Refusal { Tell, Silent };
-    // Takes what was typed (the gold, the retirement turn) and commits the model's pending
-    // choices. Refused: a box holds no acceptable value and nothing was committed; when
+    // Takes what was typed and not yet taken (the gold, the retirement turn); every other
+    // change is the document's already. Refused: a box holds no acceptable value; when
     // told, the user has seen the message, and the box is selected, a gold showing again
     // what the civilisation had.
     [[nodiscard]] CommitResult CommitForm(Refusal refusal = Refusal::Tell);
@@ -59,8 +59,9 @@ private:
     void applyEditability();
     // Shows every value in its control.
     void writeForm();
-    // Rewrites the controls of a field the model announced changed; never commits.
-    void OnFormChanged(marrow::FormField field);
+    // Rewrites the controls of what the document's change event names; never changes
+    // the document.
+    void OnDocumentChanged(const marrow::DocumentChange& change);
     // Takes the boxes' values in the exchange order; stops at the first box that does
     // not hold an acceptable integer, after telling the user and selecting that box.
     [[nodiscard]] ReadResult readForm();
@@ -70,6 +71,8 @@ private:
     [[nodiscard]] ReadResult takeTypedGold();
     void rejectBox(QLineEdit* box, const std::string& message);
 
+    // The list's names, after they were decoded anew.
+    void showNames();
     void SelectCiv(int listPosition);
     void showSelectedCiv();
     void showRetirement();
@@ -114,5 +117,4 @@ private:
 
     // The view keeps only its selection; every value lives in the model.
     int selectedIndex_ = -1;
-    int observerId_ = 0;
 };

@@ -8,12 +8,14 @@ MarrowDocument::MarrowDocument(QObject* parent)
     : QObject(parent)
 {
     doc_.SetModifiedCallback([this](bool modified) { emit modifiedChanged(modified); });
+    changeObserver_ = doc_.AddChangeObserver([this](const marrow::DocumentChange& change) { emit changed(change); });
 }
 
 MarrowDocument::~MarrowDocument()
 {
     // The core must not call back into a half-destroyed QObject.
     doc_.SetModifiedCallback({});
+    doc_.RemoveChangeObserver(changeObserver_);
     // The model refers to the document; it goes first.
     form_.reset();
 }

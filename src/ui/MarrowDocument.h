@@ -29,6 +29,7 @@ public:
     [[nodiscard]] QString title() const;
 
     [[nodiscard]] bool isModified() const noexcept { return doc_.IsModified(); }
+    // false: the file now holds the document as it stands; true: it holds no state of it.
     void setModified(bool modified) { doc_.SetModifiedFlag(modified); }
 
     // The code page the race names are shown in: chosen for this document only, never
@@ -36,10 +37,12 @@ public:
     [[nodiscard]] marrow::NameEncoding raceNameEncoding() const noexcept { return doc_.RaceNameEncoding(); }
     void setRaceNameEncoding(marrow::NameEncoding encoding);
 
-    // Notifies every form: hint 1 asks each to commit its values into the records.
+    // Notifies every form: hint 1 asks each to take what is typed and not yet taken.
     void updateAllViews(int hint);
 
 signals:
+    // The document's one change event: a command executed, undone or redone.
+    void changed(const marrow::DocumentChange& change);
     void modifiedChanged(bool modified);
     void pathChanged(const QString& path);
     void updateRequested(int hint);
@@ -50,4 +53,5 @@ private:
     marrow::CMarrowDoc doc_;
     std::unique_ptr<marrow::FormModel> form_;
     QString path_;
+    int changeObserver_ = 0;
 };

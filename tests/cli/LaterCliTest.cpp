@@ -158,17 +158,26 @@ TEST_F(LaterCliTest, EditsTheGameAndRefusesWhatThisGenerationDoesNotSupport)
         QStringList options;
         const char* message;
     };
+    // The option as given, then the form model's own words.
     const std::vector<Refusal> refusals = {
-        {{"--player", "2"}, "--player is not supported"},
-        {{"--multi", "on"}, "--multi is not supported"},
-        {{"--retirement-turn", "0"}, "from 1 to 1000"},
-        {{"--retirement-turn", "-1"}, "from 1 to 1000"},
-        {{"--retirement-turn", "1001"}, "from 1 to 1000"},
+        {{"--player", "2"}, "marrow-cli edit: --player 2: Marrow cannot change the human player's civilisation in "
+                            "this kind of save (the game's later versions) yet."},
+        {{"--multi", "on"}, "marrow-cli edit: --multi on: This kind of save (the game's later versions) has no Multi flag."},
+        {{"--retirement-turn", "0"}, "marrow-cli edit: --retirement-turn 0: Please enter an integer between 1 and 1000."},
+        {{"--retirement-turn", "-1"}, "marrow-cli edit: --retirement-turn -1: Please enter an integer between 1 and 1000."},
+        {{"--retirement-turn", "1001"}, "marrow-cli edit: --retirement-turn 1001: Please enter an integer between 1 and 1000."},
         // Only the civilisations the form lists: not an unused slot, not one out of play,
         // not the barbarians'.
-        {{"--gold", "5=10"}, "slot 5 is not a civilisation in play that Marrow lists (those are slots 1, 2)"},
-        {{"--gold", "3=10"}, "slot 3 is not a civilisation in play"},
-        {{"--gold", "0=10"}, "slot 0 is not a civilisation in play"},
+        {{"--gold", "5=10"}, "marrow-cli edit: --gold 5=10: Slot 5 is not a civilisation in play that Marrow lists "
+                             "(those are slots 1, 2)."},
+        {{"--gold", "3=10"}, "Slot 3 is not a civilisation in play"},
+        {{"--gold", "0=10"}, "Slot 0 is not a civilisation in play"},
+        {{"--gold", "1=100000000"}, "marrow-cli edit: --gold 1=100000000: Please enter an integer between 0 and 99999999."},
+        {{"--victory", "peace=on"}, "marrow-cli edit: --victory peace=on: There is no victory condition 'peace' "
+                                    "(domination, diplomatic, cultural, spaceRace, conquest)."},
+        // A refusal after an accepted option still writes nothing.
+        {{"--gold", "1=10", "--seed", "4294967296"},
+         "marrow-cli edit: --seed 4294967296: Please enter an integer between 0 and 4294967295."},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.message);

@@ -1,5 +1,5 @@
 // The form's rules without any face: what a change is taken as, what it is refused with,
-// what every observer is told, and what a commit writes.
+// and what the document's observers are told.
 
 #include "document/FormModel.h"
 #include "records/DocumentFixture.h"
@@ -12,13 +12,13 @@ namespace {
 
 using test::ByteVector;
 
-// Every announcement, in order.
+// Every change the document announced, by kind, in order.
 struct Recorder {
-    explicit Recorder(FormModel& model)
+    explicit Recorder(CMarrowDoc& doc)
     {
-        (void)model.addObserver([this](FormField field) { fields.push_back(field); });
+        (void)doc.AddChangeObserver([this](const DocumentChange& change) { fields.push_back(change.kind); });
     }
-    std::vector<FormField> fields;
+    std::vector<ChangeKind> fields;
 };
 
 TEST(FormModelTest, ShowsTheListedCivilisationsAndVictoryConditions)
@@ -84,7 +84,7 @@ TEST_P(FormModelGoldTest, TypedGold)
     plan.leads[1].gold2 = c.fileGold - plan.leads[1].gold1;
     const auto doc = test::openDocument(test::buildSave(plan));
     FormModel model(*doc);
-    Recorder told(model);
+    Recorder told(*doc);
 
     const FormAnswer answer = model.enterGold(0, c.typed);
     EXPECT_EQ(answer.accepted, c.accepted);
@@ -92,10 +92,8 @@ TEST_P(FormModelGoldTest, TypedGold)
     EXPECT_EQ(model.civilisations()[0].gold, c.held);
     const bool changed = c.held != c.fileGold;
     EXPECT_EQ(doc->IsModified(), changed);
-    EXPECT_EQ(told.fields, changed ? std::vector<FormField>{FormField::Gold} : std::vector<FormField>{});
-    // The record itself changes at the commit only.
-    EXPECT_EQ(doc->LeadInSlot(1)->GetTreasury(), c.fileGold);
-    model.commit();
+    EXPECT_EQ(doc->CanUndo(), changed);
+    EXPECT_EQ(told.fields, changed ? std::vector<ChangeKind>{ChangeKind::Gold} : std::vector<ChangeKind>{});
     EXPECT_EQ(doc->LeadInSlot(1)->GetTreasury(), c.held);
 }
 
@@ -112,51 +110,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormModelGoldTest, testing::Values(
     GoldCase{"FileValueChanged", -220, "-22", false, -220, kRange}),
     [](const testing::TestParamInfo<GoldCase>& info) { return std::string(info.param.name); });
 
-TEST(FormModelTest, VictoryWaitsForTheCommitAndOnlyADifferenceCounts)
+TEST(FormModelTest, VictoryTakenAtOnceAndSetBackLeavesNoTrace)
 {
     const auto doc = test::openDocument(test::buildSave(test::standardSave()));
     const std::uint32_t original = doc->GetVictoryFlags();
+    ASSERT_EQ(original & 16u, 0u);
     FormModel model(*doc);
-    Recorder told(model);
+    Recorder told(*doc);
 
     ASSERT_TRUE(model.setVictory("cultural", true).accepted);
-    ASSERT_TRUE(model.setVictory("cultural", false).accepted);
-    model.commit();
-    EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(doc->GetVictoryFlags(), original);
-
-    ASSERT_TRUE(model.setVictory("cultural", true).accepted);
-    EXPECT_EQ(doc->GetVictoryFlags(), original);
-    model.commit();
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetVictoryFlags(), original | 16u);
-    EXPECT_EQ(told.fields, std::vector<FormField>(3, FormField::Victory));
+    // Another condition between does not keep the first from being taken back.
+    ASSERT_TRUE(model.setVictory("domination", (original & 1u) == 0).accepted);
+    ASSERT_TRUE(model.setVictory("cultural", false).accepted);
+    ASSERT_TRUE(model.setVictory("domination", (original & 1u) != 0).accepted);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(doc->GetVictoryFlags(), original);
+    EXPECT_EQ(told.fields, std::vector<ChangeKind>(4, ChangeKind::Victory));
+
+    // Once saved, setting it back is a change of its own.
+    ASSERT_TRUE(model.setVictory("cultural", true).accepted);
+    doc->MarkSaved(doc->SavedState());
+    ASSERT_TRUE(model.setVictory("cultural", false).accepted);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->Undo());
+    EXPECT_FALSE(doc->IsModified());
 
     const FormAnswer unknown = model.setVictory("timeLimit", true);
     EXPECT_FALSE(unknown.accepted);
     EXPECT_NE(unknown.refusal.find("domination, diplomatic, cultural, spaceRace, conquest"), std::string::npos);
 }
 
-TEST(FormModelTest, PlayerChoiceMovesTheRecordOnceAcrossCommits)
+TEST(FormModelTest, PlayerChoiceMovesTheRecordAtOnceAndChoosingBackTakesItBack)
 {
     const auto doc = test::openDocument(test::buildSave(test::standardSave()));
+    const ByteVector original = test::writtenSave(*doc);
     FormModel model(*doc);
-    Recorder told(model);
+    Recorder told(*doc);
 
     ASSERT_TRUE(model.choosePlayer(2).accepted);  // Egyptians, slot 3
-    EXPECT_FALSE(doc->IsModified());
-    model.commit();
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->LeadInSlot(1)->GetRaceIndex(), 3);
     // The list keeps its order; its rows name where the records now stand.
     EXPECT_EQ(model.civilisations()[2].slot, 1);
+    EXPECT_TRUE(model.civilisations()[2].isPlayer);
     EXPECT_EQ(model.civilisations()[0].slot, 3);
-    EXPECT_EQ(told.fields, (std::vector<FormField>{FormField::Player, FormField::Civilisations}));
+    EXPECT_FALSE(model.civilisations()[0].isPlayer);
 
+    // The gold of a row reaches its own civilisation wherever its record stands.
     ASSERT_TRUE(model.setGold(0, 999).accepted);
-    model.commit();
-    EXPECT_EQ(doc->LeadInSlot(1)->GetRaceIndex(), 3);
     EXPECT_EQ(doc->LeadInSlot(3)->GetTreasury(), 999);
+    ASSERT_TRUE(doc->Undo());
+
+    // Choosing the first player's civilisation again: no exchange left, nothing to save.
+    ASSERT_TRUE(model.choosePlayer(0).accepted);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(test::writtenSave(*doc), original);
+    EXPECT_TRUE(model.civilisations()[0].isPlayer);
+    EXPECT_EQ(told.fields, (std::vector<ChangeKind>{ChangeKind::Player, ChangeKind::Gold, ChangeKind::Gold,
+                                                     ChangeKind::Player}));
+    // The player's own civilisation: no change.
+    ASSERT_TRUE(model.choosePlayer(0).accepted);
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+TEST(FormModelTest, GoldTypedAgainMergesAndCountsEvenWhereItEndsAsItBegan)
+{
+    const auto doc = test::openDocument(test::buildSave(test::standardSave()));
+    FormModel model(*doc);
+    ASSERT_TRUE(model.enterGold(0, "500").accepted);
+    ASSERT_TRUE(model.enterGold(0, "110").accepted);  // its gold as opened
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(model.undoTitle(), "Undo gold of Romans");
+    ASSERT_TRUE(model.undo());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(model.undoTitle(), "Nothing to undo");
+    EXPECT_EQ(model.redoTitle(), "Redo gold of Romans");
+    EXPECT_FALSE(doc->IsModified());
+
+    // Another civilisation between: two entries.
+    ASSERT_TRUE(model.redo());
+    ASSERT_TRUE(model.enterGold(1, "7").accepted);
+    ASSERT_TRUE(model.enterGold(0, "8").accepted);
+    ASSERT_TRUE(model.undo());
+    EXPECT_EQ(model.civilisations()[0].gold, 110);
+    EXPECT_EQ(model.civilisations()[1].gold, 7);
+}
+
+TEST(FormModelTest, MultiClickedTwiceCounts)
+{
+    const auto doc = test::openDocument(test::buildSave(test::standardSave()));
+    FormModel model(*doc);
+    const bool held = model.multi();
+    ASSERT_TRUE(model.setMulti(!held).accepted);
+    ASSERT_TRUE(model.setMulti(held).accepted);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(model.undo());
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(model.undo());
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST(FormModelTest, RetirementStepsWrapAndEveryStepCounts)
@@ -182,7 +237,7 @@ TEST(FormModelTest, WhatTheLaterGenerationOffers)
 {
     const auto doc = test::openDocument(test::buildLaterSave({}));
     FormModel model(*doc);
-    Recorder told(model);
+    Recorder told(*doc);
 
     EXPECT_FALSE(model.availability(FormControl::Player).enabled);
     EXPECT_FALSE(model.availability(FormControl::Player).reason.empty());
@@ -205,7 +260,7 @@ TEST(FormModelTest, AReadOnlySaveTakesNoChange)
     ASSERT_TRUE(doc->ReadSaveFile(cut, sink));
     ASSERT_TRUE(doc->IsReadOnly());
     FormModel model(*doc);
-    Recorder told(model);
+    Recorder told(*doc);
 
     for (const FormControl control : {FormControl::RetirementTurn, FormControl::Gold, FormControl::Player,
                                       FormControl::Domination, FormControl::ChangeSeed, FormControl::Multi}) {
@@ -216,7 +271,6 @@ TEST(FormModelTest, AReadOnlySaveTakesNoChange)
     EXPECT_FALSE(model.setVictory(0, true).accepted);
     EXPECT_FALSE(model.changeSeed(7).accepted);
     EXPECT_FALSE(model.setRetirementTurn(600).accepted);
-    model.commit();
     EXPECT_TRUE(told.fields.empty());
     EXPECT_FALSE(doc->IsModified());
 }
@@ -227,11 +281,11 @@ TEST(FormModelTest, AnObserverRemovedWhileBeingToldIsToldNoMore)
     FormModel model(*doc);
     int second = 0;
     int secondCalls = 0;
-    const int first = model.addObserver([&](FormField) { model.removeObserver(second); });
-    second = model.addObserver([&](FormField) { ++secondCalls; });
+    const int first = doc->AddChangeObserver([&](const DocumentChange&) { doc->RemoveChangeObserver(second); });
+    second = doc->AddChangeObserver([&](const DocumentChange&) { ++secondCalls; });
     (void)first;
 
-    ASSERT_TRUE(model.setMulti(true).accepted);
+    ASSERT_TRUE(model.setMulti(!model.multi()).accepted);
     EXPECT_EQ(secondCalls, 0);
 }
 

@@ -87,16 +87,26 @@ TEST(CivRowsTest, NoHumanSlotWithFewerThanTwoLiveRecords)
     EXPECT_EQ(doc->HumanSlot(), -1);
 }
 
-TEST(CivRowsTest, NothingIsAppliedToAnUnmodifiedDocument)
+// Applied rows are commands: rows as filled change nothing; a gold and a choice are
+// undone to the byte.
+TEST(CivRowsTest, AppliedRowsAreCommandsUndoneToTheByte)
 {
     const auto doc = test::openDocument(test::buildSave(test::standardSave()));
     std::vector<CVCI> rows;
     (void)doc->FillCivRows(rows);
     const ByteVector before = test::writtenSave(*doc);
+    doc->ApplyCivRows(rows);
+    EXPECT_FALSE(doc->CanUndo());
+
     rows[3].Gold = 999;
     choosePlayer(rows, 4);
     doc->ApplyCivRows(rows);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_NE(test::writtenSave(*doc), before);
+    while (doc->Undo()) {
+    }
     EXPECT_EQ(test::writtenSave(*doc), before);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 class ApplyCivRowsTest : public ::testing::TestWithParam<std::int32_t> {};

@@ -4,6 +4,7 @@
 
 #include "records/RecordTestSupport.h"
 #include "rules/RulesTestSupport.h"
+#include "document/SaveDocument.h"
 #include "savefile/DclCodec.h"
 #include "support/DocTesting.h"
 
@@ -159,7 +160,9 @@ TEST_P(DamagedSaveTest, KeepsWhatIsSoundAndSavesStably)
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveTest, ::testing::ValuesIn(damageCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DamagedSaveTest, BytesAfterACompressedStreamAreCounted)
+// Bytes after a compressed stream follow the new stream as they were; only a save written
+// uncompressed leaves them out, and says so.
+TEST(DamagedSaveTest, BytesAfterACompressedStreamAreKeptWhenWrittenCompressed)
 {
     const ByteVector plain = buildSave(smallSave());
     ByteVector file = implodeDcl(plain);
@@ -173,8 +176,19 @@ TEST(DamagedSaveTest, BytesAfterACompressedStreamAreCounted)
     CollectingSink sink;
     ASSERT_TRUE(doc->OpenFile(path, sink));
     EXPECT_TRUE(doc->WasCompressed());
-    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, appended.size());
+    EXPECT_EQ(doc->GetLoadLoss().droppedBytes, 0u);
     EXPECT_EQ(writeSave(*doc), plain);
+
+    ASSERT_TRUE(doc->EditSeed(doc->GetRandomSeed() + 1));
+    const ByteVector written = composeSaveFile(*doc);
+    ASSERT_GE(written.size(), appended.size());
+    EXPECT_TRUE(std::equal(appended.begin(), appended.end(), written.end() - static_cast<std::ptrdiff_t>(appended.size())));
+    std::size_t streamSize = 0;
+    const auto expanded = explodeDcl(written, plain.size() * 2, &streamSize);
+    ASSERT_TRUE(expanded.has_value());
+    EXPECT_EQ(streamSize, written.size() - appended.size());
+    EXPECT_EQ(bytesLostInWriting(*doc, Compression::AsOpened), 0u);
+    EXPECT_EQ(bytesLostInWriting(*doc, Compression::Uncompressed), appended.size());
 }
 
 } // namespace

@@ -340,8 +340,8 @@ private slots:
         }
     }
 
-    // Victory conditions and the player choice reach the records only when the form
-    // commits; closing the document must not drop them without asking.
+    // A victory condition changed is a change at once; closing the document must not drop
+    // it without asking.
     void editsHeldInTheFormAreAskedAbout_data()
     {
         QTest::addColumn<CloseBy>("how");
@@ -359,7 +359,7 @@ private slots:
         MarrowDocument* document = shell.documents().OpenDocumentFile(path);
         QVERIFY(document != nullptr);
         clickCheckBox(checkBox(shell.frames().constFirst()->view(), 1017));  // "Conquest"
-        QVERIFY(!document->isModified());
+        QVERIFY(document->isModified());
 
         shell.prompter.answers.push_back(QMessageBox::Cancel);
         closeBy(shell, how);

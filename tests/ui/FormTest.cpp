@@ -313,15 +313,15 @@ void FormTest::victoryBoxes()
     FormFixture f(standard());
     QCheckBox* box = checkBox(f.form(), id);
 
+    // Toggled and toggled back: no trace.
     clickCheckBox(box);
     clickCheckBox(box);
-    f.commitAll();
     QVERIFY(!f.document.isModified());
+    QVERIFY(!f.doc().CanUndo());
     QCOMPARE(f.doc().GetVictoryFlags(), kStandardVictoryBits);
 
+    // A change that stands counts at once: closing the window cannot lose it.
     clickCheckBox(box);
-    QVERIFY(!f.document.isModified());  // only the commit counts a victory box
-    f.commitAll();
     QVERIFY(f.document.isModified());
     QCOMPARE(f.doc().GetVictoryFlags(), kStandardVictoryBits ^ bit);
 }
