@@ -62,15 +62,102 @@ constexpr FormControl kControls[] = {
     FormControl::Domination, FormControl::Diplomatic, FormControl::Cultural, FormControl::SpaceRace,
     FormControl::Conquest, FormControl::ChangeSeed, FormControl::Multi};
 
-val availabilityToJs(const FormAvailability& availability)
+const char* kindName(ChangeKind kind)
 {
-    val out = val::object();
-    out.set("enabled", availability.enabled);
-    out.set("reason", availability.reason);
-    return out;
+    switch (kind) {
+    case ChangeKind::Retirement:
+        return "retirement";
+    case ChangeKind::Gold:
+        return "gold";
+    case ChangeKind::Player:
+        return "player";
+    case ChangeKind::Victory:
+        return "victory";
+    case ChangeKind::Multi:
+        return "multi";
+    case ChangeKind::Seed:
+        return "seed";
+    }
+    return "";
+}
+
+const char* directionName(ChangeDirection direction)
+{
+    switch (direction) {
+    case ChangeDirection::Executed:
+        return "executed";
+    case ChangeDirection::Undone:
+        return "undone";
+    case ChangeDirection::Redone:
+        return "redone";
+    }
+    return "";
 }
 
 } // namespace
+
+// What the page is handed: plain values, one type per row and answer.
+struct ChangeReport {
+    std::string kind;       // "gold", "victory", ...
+    std::int32_t slot = -1;
+    std::uint32_t victoryBit = 0;
+    std::string direction;  // "executed", "undone", "redone"
+};
+
+// The answer to every call that may change the document: the model's answer and each
+// change event the call caused, in order.
+struct ChangeAnswer {
+    bool accepted = true;
+    std::int32_t value = 0;
+    std::string refusal;
+    std::vector<ChangeReport> changes;
+};
+
+struct CivRow {
+    std::string name;
+    std::int32_t gold = 0;
+    bool isPlayer = false;
+    std::int32_t slot = -1;
+};
+
+struct VictoryRow {
+    std::int32_t id = 0;
+    std::string key;
+    std::string label;
+    bool on = false;
+};
+
+// One control's availability and help, by its id.
+struct ControlRow {
+    std::int32_t id = 0;
+    bool enabled = true;
+    std::string reason;
+    std::string help;
+};
+
+struct FormState {
+    bool open = false;
+    std::int32_t currentTurn = 0;
+    std::int32_t currentYear = 0;
+    std::int32_t retirementTurn = 0;
+    std::int32_t retirementYear = 0;
+    std::int32_t turnMinimum = 0;
+    std::int32_t turnMaximum = 0;
+    std::string retirementWarning;
+    bool readOnly = false;
+    std::string readOnlyReason;
+    bool compressed = false;
+    bool modified = false;
+    std::vector<CivRow> civs;
+    std::vector<VictoryRow> victory;
+    bool multi = false;
+    std::vector<ControlRow> controls;
+    std::string lossQuestion;
+    bool canUndo = false;
+    bool canRedo = false;
+    std::string undoTitle;
+    std::string redoTitle;
+};
 
 class Session {
 public:
@@ -79,6 +166,10 @@ public:
         // No game installation is reachable from a page.
         doc_.SetInstallFolderFinder([] { return std::optional<std::filesystem::path>(); });
     }
+
+    ~Session() { doc_.RemoveChangeObserver(observer_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Opens a file's bytes (a Uint8Array). The result: {ok, message, messages}; message is
     // what the page shows when the file is refused, messages what the load reported.
@@ -113,94 +204,88 @@ public:
         return result;
     }
 
-    // Everything the form shows, as one object.
-    [[nodiscard]] val state() const
+    // Everything the form shows.
+    [[nodiscard]] FormState state() const
     {
-        val out = val::object();
+        FormState out;
         if (!model_)
             return out;
         const FormModel& model = *model_;
-        out.set("currentTurn", model.currentTurn());
-        out.set("currentYear", model.currentYear());
-        out.set("retirementTurn", model.retirementTurn());
-        out.set("retirementYear", model.retirementYear());
-        out.set("turnMinimum", model.retirementTurnMinimum());
-        out.set("turnMaximum", model.retirementTurnMaximum());
-        out.set("retirementWarning", model.retirementWarning());
-        out.set("readOnly", model.readOnly());
-        out.set("readOnlyReason", model.readOnlyReason());
-        out.set("compressed", doc_.WasCompressed());
-        out.set("modified", doc_.IsModified());
-        val civs = val::array();
-        for (const FormCiv& civ : model.civilisations()) {
-            val item = val::object();
-            item.set("name", civ.name);
-            item.set("gold", civ.gold);
-            item.set("isPlayer", civ.isPlayer);
-            civs.call<void>("push", item);
+        out.open = true;
+        out.currentTurn = model.currentTurn();
+        out.currentYear = model.currentYear();
+        out.retirementTurn = model.retirementTurn();
+        out.retirementYear = model.retirementYear();
+        out.turnMinimum = model.retirementTurnMinimum();
+        out.turnMaximum = model.retirementTurnMaximum();
+        out.retirementWarning = model.retirementWarning();
+        out.readOnly = model.readOnly();
+        out.readOnlyReason = model.readOnlyReason();
+        out.compressed = doc_.WasCompressed();
+        out.modified = doc_.IsModified();
+        for (const FormCiv& civ : model.civilisations())
+            out.civs.push_back({civ.name, civ.gold, civ.isPlayer, civ.slot});
+        for (const FormVictory& condition : model.victoryConditions())
+            out.victory.push_back({static_cast<std::int32_t>(condition.control), condition.key, condition.label, condition.on});
+        out.multi = model.multi();
+        // Keyed by the controls' ids, as the page's elements are; help in the player's
+        // words, written once in the model.
+        for (const FormControl control : kControls) {
+            const FormAvailability availability = model.availability(control);
+            out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, availability.reason,
+                                    model.help(control).toolTip});
         }
-        out.set("civs", civs);
-        val victory = val::array();
-        for (const FormVictory& condition : model.victoryConditions()) {
-            val item = val::object();
-            item.set("id", static_cast<int>(condition.control));
-            item.set("key", condition.key);
-            item.set("label", condition.label);
-            item.set("on", condition.on);
-            victory.call<void>("push", item);
-        }
-        out.set("victory", victory);
-        out.set("multi", model.multi());
-        // Keyed by the controls' ids, as the page's elements are.
-        val availability = val::object();
-        for (const FormControl control : {FormControl::RetirementTurn, FormControl::Player, FormControl::Gold,
-                                          FormControl::Domination, FormControl::Diplomatic, FormControl::Cultural,
-                                          FormControl::SpaceRace, FormControl::Conquest, FormControl::ChangeSeed,
-                                          FormControl::Multi})
-            availability.set(std::to_string(static_cast<int>(control)), availabilityToJs(model.availability(control)));
-        out.set("availability", availability);
-        // Each control's help in the player's words, written once in the model.
-        val help = val::object();
-        for (const FormControl control : kControls)
-            help.set(std::to_string(static_cast<int>(control)), model.help(control).toolTip);
-        out.set("help", help);
-        out.set("lossQuestion", lossQuestion());
+        out.lossQuestion = lossQuestion();
+        out.canUndo = model.canUndo();
+        out.canRedo = model.canRedo();
+        out.undoTitle = model.undoTitle();
+        out.redoTitle = model.redoTitle();
         return out;
     }
 
-    // Each change answers "" when taken, else the one wording of its refusal.
-    std::string setGold(int civ, const std::string& text) { return ifOpen([&] { return model_->enterGold(civ, text); }); }
+    ChangeAnswer setGold(int civ, const std::string& text) { return ifOpen([&] { return model_->enterGold(civ, text); }); }
 
     // One step of the arrows from the turn the box shows (the one held when it shows none).
-    std::string stepRetirementTurn(const std::string& shown, int delta)
+    ChangeAnswer stepRetirementTurn(const std::string& shown, int delta)
     {
         return ifOpen([&] {
             return model_->stepRetirementTurn(parseFormInteger(shown).value_or(model_->retirementTurn()), delta);
         });
     }
 
-    std::string setRetirementTurn(const std::string& text)
+    ChangeAnswer setRetirementTurn(const std::string& text)
     {
         return ifOpen([&] { return model_->enterRetirementTurn(text); });
     }
 
-    std::string setVictory(const std::string& key, bool on)
+    ChangeAnswer setVictory(const std::string& key, bool on)
     {
         return ifOpen([&] { return model_->setVictory(std::string_view(key), on); });
     }
 
-    std::string setMulti(bool on) { return ifOpen([&] { return model_->setMulti(on); }); }
+    ChangeAnswer setMulti(bool on) { return ifOpen([&] { return model_->setMulti(on); }); }
 
-    std::string changeSeed(double milliseconds)
+    ChangeAnswer changeSeed(double milliseconds)
     {
         // Milliseconds kept to 32 bits, as the desktop's clock gives them.
         const auto seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(milliseconds));
         return ifOpen([&] { return model_->changeSeed(seed); });
     }
 
-    std::string choosePlayer(int civ) { return ifOpen([&] { return model_->choosePlayer(civ); }); }
+    ChangeAnswer choosePlayer(int civ) { return ifOpen([&] { return model_->choosePlayer(civ); }); }
 
-    // Commits the form and gives the saved file's bytes: {ok, bytes, message}.
+    ChangeAnswer undo()
+    {
+        return ifOpen([&] { return model_->undo() ? FormAnswer{} : FormAnswer{false, 0, "Nothing to undo."}; });
+    }
+
+    ChangeAnswer redo()
+    {
+        return ifOpen([&] { return model_->redo() ? FormAnswer{} : FormAnswer{false, 0, "Nothing to redo."}; });
+    }
+
+    // The saved file's bytes: {ok, bytes, message, state}. The document stays modified
+    // until the page has written them and hands state back to markSaved.
     val save()
     {
         val result = val::object();
@@ -211,9 +296,10 @@ public:
             message = model_->readOnlyReason();
         } else {
             try {
-                model_->commit();
+                const History::State state = doc_.SavedState();
                 result.set("bytes", bytesToJs(composeSaveFile(doc_)));
-                doc_.SetModifiedFlag(false);
+                // A history state is a count; a double carries it exactly far beyond any session.
+                result.set("state", static_cast<double>(state));
             } catch (const std::bad_alloc&) {
                 message = "Not enough memory to save this file.";
             } catch (const std::exception& error) {
@@ -223,6 +309,15 @@ public:
         result.set("ok", message.empty());
         result.set("message", message);
         return result;
+    }
+
+    // The bytes composed for state are written: that state is what the file holds.
+    bool markSaved(double state)
+    {
+        if (!model_)
+            return false;
+        doc_.MarkSaved(static_cast<History::State>(state));
+        return doc_.IsModified();
     }
 
     // The open save's map as {ok, why, width, height, bytes}: RGBA rows at the largest
@@ -256,12 +351,24 @@ public:
 private:
     static constexpr std::int32_t kMapWidth = 1024;
 
+    // Runs a change of the model and reports it with the change events it caused.
     template <class Change>
-    std::string ifOpen(Change change)
+    ChangeAnswer ifOpen(Change change)
     {
-        if (!model_)
-            return "No save is open.";
-        return change().refusal;
+        ChangeAnswer answer;
+        if (!model_) {
+            answer.accepted = false;
+            answer.refusal = "No save is open.";
+            return answer;
+        }
+        caused_.clear();
+        const FormAnswer given = change();
+        answer.accepted = given.accepted;
+        answer.value = given.value;
+        answer.refusal = given.refusal;
+        answer.changes = std::move(caused_);
+        caused_.clear();
+        return answer;
     }
 
     // The desktop's question before a save that would leave out what the reader did not take.
@@ -279,13 +386,70 @@ private:
     CMarrowDoc doc_;
     // Built for each opened file; it refers to the document.
     std::unique_ptr<FormModel> model_;
+    // The change events of the call being answered.
+    std::vector<ChangeReport> caused_;
+    int observer_ = doc_.AddChangeObserver([this](const DocumentChange& change) {
+        caused_.push_back({kindName(change.kind), change.slot, change.victoryBit, directionName(change.direction)});
+    });
 };
 
 } // namespace marrow::web
 
 EMSCRIPTEN_BINDINGS(marrow)
 {
-    using marrow::web::Session;
+    using namespace marrow::web;
+    emscripten::value_object<ChangeReport>("ChangeReport")
+        .field("kind", &ChangeReport::kind)
+        .field("slot", &ChangeReport::slot)
+        .field("victoryBit", &ChangeReport::victoryBit)
+        .field("direction", &ChangeReport::direction);
+    emscripten::value_object<ChangeAnswer>("ChangeAnswer")
+        .field("accepted", &ChangeAnswer::accepted)
+        .field("value", &ChangeAnswer::value)
+        .field("refusal", &ChangeAnswer::refusal)
+        .field("changes", &ChangeAnswer::changes);
+    emscripten::value_object<CivRow>("CivRow")
+        .field("name", &CivRow::name)
+        .field("gold", &CivRow::gold)
+        .field("isPlayer", &CivRow::isPlayer)
+        .field("slot", &CivRow::slot);
+    emscripten::value_object<VictoryRow>("VictoryRow")
+        .field("id", &VictoryRow::id)
+        .field("key", &VictoryRow::key)
+        .field("label", &VictoryRow::label)
+        .field("on", &VictoryRow::on);
+    emscripten::value_object<ControlRow>("ControlRow")
+        .field("id", &ControlRow::id)
+        .field("enabled", &ControlRow::enabled)
+        .field("reason", &ControlRow::reason)
+        .field("help", &ControlRow::help);
+    emscripten::value_object<FormState>("FormState")
+        .field("open", &FormState::open)
+        .field("currentTurn", &FormState::currentTurn)
+        .field("currentYear", &FormState::currentYear)
+        .field("retirementTurn", &FormState::retirementTurn)
+        .field("retirementYear", &FormState::retirementYear)
+        .field("turnMinimum", &FormState::turnMinimum)
+        .field("turnMaximum", &FormState::turnMaximum)
+        .field("retirementWarning", &FormState::retirementWarning)
+        .field("readOnly", &FormState::readOnly)
+        .field("readOnlyReason", &FormState::readOnlyReason)
+        .field("compressed", &FormState::compressed)
+        .field("modified", &FormState::modified)
+        .field("civs", &FormState::civs)
+        .field("victory", &FormState::victory)
+        .field("multi", &FormState::multi)
+        .field("controls", &FormState::controls)
+        .field("lossQuestion", &FormState::lossQuestion)
+        .field("canUndo", &FormState::canUndo)
+        .field("canRedo", &FormState::canRedo)
+        .field("undoTitle", &FormState::undoTitle)
+        .field("redoTitle", &FormState::redoTitle);
+    emscripten::register_vector<ChangeReport>("ChangeReports");
+    emscripten::register_vector<CivRow>("CivRows");
+    emscripten::register_vector<VictoryRow>("VictoryRows");
+    emscripten::register_vector<ControlRow>("ControlRows");
+
     emscripten::class_<Session>("Session")
         .constructor<>()
         .function("open", &Session::open)
@@ -298,5 +462,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .function("setMulti", &Session::setMulti)
         .function("changeSeed", &Session::changeSeed)
         .function("choosePlayer", &Session::choosePlayer)
-        .function("save", &Session::save);
+        .function("undo", &Session::undo)
+        .function("redo", &Session::redo)
+        .function("save", &Session::save)
+        .function("markSaved", &Session::markSaved);
 }

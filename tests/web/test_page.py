@@ -114,7 +114,8 @@ class OpeningTest(unittest.TestCase):
                 self.assertTrue(page.control("save").get_attribute("disabled"))
 
     def test_cut_short_later_save_opens_read_only_and_the_module_goes_on(self):
-        saves = real_saves()
+        # Cut short uncompressed: a compressed stream cut short is no save at all.
+        saves = [path for path in real_saves() if ".dcl." not in path.name]
         if not saves:
             self.skipTest(f"no real saves in {REALDATA}")
         whole = saves[0].read_bytes()
@@ -357,6 +358,74 @@ class RealSaveTest(unittest.TestCase):
                 args, gold = edit_from_keyboard(position, 777, -1, 1016)
                 name, data = page.download("save-copy")
                 self.assertEqual(data, cli_edit(path, args + [f"--gold={civs[position]['slot']}={gold}"]))
+
+
+class HistoryTest(unittest.TestCase):
+    def history(self):
+        """(undo title, undo disabled, redo title, redo disabled) as the buttons show them."""
+        page.idle()
+        undo, redo = page.control("undo"), page.control("redo")
+        return (undo.get_attribute("title"), undo.get_attribute("aria-disabled") == "true",
+                redo.get_attribute("title"), redo.get_attribute("aria-disabled") == "true")
+
+    def title(self):
+        page.idle()
+        return page.driver.title
+
+    def test_undo_and_redo_from_the_buttons_and_the_keyboard(self):
+        info = cli_info(DEMO)
+        first = listed_civs(info)[0]
+        page.open(DEMO)
+        self.assertEqual(self.history(), ("Nothing to undo", True, "Nothing to redo", True))
+        self.assertFalse(self.title().startswith("demo.sav*"))
+
+        box = page.control(1012)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("4321" + Keys.ENTER)
+        # Typed again into the same box: one entry.
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("1234" + Keys.ENTER)
+        self.assertEqual(self.history(), (f"Undo gold of {first['name']}", False, "Nothing to redo", True))
+        self.assertTrue(self.title().startswith("demo.sav*"))
+
+        page.control("undo").click()
+        self.assertEqual(page.value(1012), str(first["gold"]))
+        self.assertEqual(self.history(), ("Nothing to undo", True, f"Redo gold of {first['name']}", False))
+        self.assertFalse(self.title().startswith("demo.sav*"))
+
+        # Outside a text box the keys reach the history.
+        page.control(1009).send_keys(Keys.CONTROL, "y")
+        self.assertEqual(page.value(1012), "1234")
+        victory = page.control(1015)
+        was_on = victory.is_selected()
+        victory.send_keys(Keys.SPACE)
+        page.control(1009).send_keys(Keys.CONTROL, "z")
+        self.assertEqual(page.control(1015).is_selected(), was_on)
+        page.control(1009).send_keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.assertEqual(page.control(1015).is_selected(), not was_on)
+
+        _, data = page.download("save-copy")
+        key = VICTORY_KEYS[1015]
+        self.assertEqual(data, cli_edit(DEMO, [f"--gold={first['slot']}=1234",
+                                               f"--victory={key}={'off' if was_on else 'on'}"]))
+        self.assertFalse(self.title().startswith("demo.sav*"))
+
+    def test_a_victory_change_is_unsaved_at_once_and_a_failed_write_leaves_it_so(self):
+        page.open(DEMO)
+        page.control(1013).send_keys(Keys.SPACE)
+        self.assertTrue(self.title().startswith("demo.sav*"))
+
+        count = page.driver.execute_script("return document.body.dataset.saved ?? '0'")
+        page.driver.execute_script("""
+            window.keptCreateObjectURL = URL.createObjectURL;
+            URL.createObjectURL = () => { throw new Error('the disk is full'); };""")
+        try:
+            page.control("save-copy").click()
+            page.wait(lambda d: d.execute_script("return document.body.dataset.saved ?? '0'") != count, "the save")
+        finally:
+            page.driver.execute_script("URL.createObjectURL = window.keptCreateObjectURL;")
+        self.assertIn("the disk is full", page.message())
+        self.assertTrue(self.title().startswith("demo.sav*"))
 
 
 class MapTest(unittest.TestCase):

@@ -13,6 +13,8 @@ const openInput = control('open');
 const openButton = control('open-button');
 const saveButton = control('save');
 const saveCopyButton = control('save-copy');
+const undoButton = control('undo');
+const redoButton = control('redo');
 const currentYear = control(1003);
 const currentTurn = control(1004);
 const retirementTurn = control(1006);
@@ -30,6 +32,7 @@ let session = null;  // the worker that runs the core
 let ready = false;   // its module runs
 let opened = null;   // {name, handle}: the file the form shows
 let state = null;    // the session's last answer
+let controlsById = {};  // state.controls by id: availability and help
 let busy = false;
 
 let saying = Promise.resolve();
@@ -62,6 +65,19 @@ function updateActions() {
     saveCopyButton.disabled = !savable;
     saveButton.title = opened?.handle ? `Save to ${opened.name}` : `Download ${opened?.name ?? 'the save'}`;
     document.title = opened ? `${opened.name}${state?.modified ? '*' : ''} — Marrow` : 'Marrow';
+    // The history's buttons stay focusable when there is nothing to do, and say so.
+    const history = !busy && state?.open && !state.readOnly;
+    showHistoryButton(undoButton, history && state.canUndo, state?.undoTitle ?? 'Nothing to undo');
+    showHistoryButton(redoButton, history && state.canRedo, state?.redoTitle ?? 'Nothing to redo');
+}
+
+function showHistoryButton(button, enabled, title) {
+    if (enabled)
+        button.removeAttribute('aria-disabled');
+    else
+        button.setAttribute('aria-disabled', 'true');
+    button.title = title;
+    button.setAttribute('aria-label', title);
 }
 
 // A control the save does not let the user change stays focusable and says why: it is
@@ -105,9 +121,14 @@ function showReason(element, text) {
     element.hidden = !text;
 }
 
+async function readState() {
+    state = await call('state');
+    controlsById = Object.fromEntries(state.controls.map((entry) => [entry.id, entry]));
+}
+
 // Writes every control from the model's answer; the page keeps only the selection.
 async function showState() {
-    state = await call('state');
+    await readState();
     currentTurn.value = state.currentTurn;
     currentYear.value = state.currentYear;
     showRetirement();
@@ -122,15 +143,15 @@ async function showState() {
         box.nextElementSibling.textContent = condition.label;
     }
     multi.checked = state.multi;
-    for (const [id, text] of Object.entries(state.help)) {
-        if (text)
-            control(id).title = text;
+    for (const entry of state.controls) {
+        if (entry.help)
+            control(entry.id).title = entry.help;
     }
 
     for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
         reason.remove();
     for (const element of editControls) {
-        const availability = state.availability[element.dataset.id];
+        const availability = controlsById[element.dataset.id];
         const reason = state.readOnly ? state.readOnlyReason : (availability && !availability.enabled ? availability.reason : '');
         setUnavailable(element, reason);
     }
@@ -180,9 +201,34 @@ function refuse(box, refusal) {
     box.select?.();
 }
 
-async function changed() {
-    state = await call('state');
+// Shows what the document's change events name; every change, undo and redo comes here.
+async function follow(changes) {
+    await readState();
+    const kinds = new Set(changes.map((change) => change.kind));
+    if (kinds.has('retirement'))
+        showRetirement();
+    if (kinds.has('gold') || kinds.has('player')) {
+        // The list keeps its order; names and gold follow their civilisations.
+        state.civs.forEach((civ, position) => {
+            if (civList.options[position])
+                civList.options[position].text = civ.name;
+        });
+        showSelectedCiv();
+    }
+    if (kinds.has('victory')) {
+        for (const condition of state.victory)
+            control(condition.id).checked = condition.on;
+    }
+    if (kinds.has('multi'))
+        multi.checked = state.multi;
     updateActions();
+}
+
+// A change handed to the core: its refusal, or '' once the page shows what it caused.
+async function change(method, ...args) {
+    const answer = await call(method, ...args);
+    await follow(answer.changes);
+    return answer.accepted ? '' : answer.refusal;
 }
 
 // --- Opening and saving ---------------------------------------------------------------
@@ -319,6 +365,9 @@ async function save(copy) {
         } else {
             download(result.bytes, opened.name);
         }
+        // Only bytes that were written make the document saved; a failed write above
+        // leaves it modified.
+        await call('markSaved', result.state);
         await showState();
         say('');
     } catch (error) {
@@ -372,14 +421,13 @@ civList.addEventListener('change', async () => {
 });
 
 // A check box has toggled itself by the time the model answers; a refusal sets it back.
-async function toggled(box, change) {
-    const refusal = await change();
+async function toggled(box, makeChange) {
+    const refusal = await makeChange();
     if (refusal) {
         box.checked = !box.checked;
         say(refusal);
         return false;
     }
-    await changed();
     return true;
 }
 
@@ -396,7 +444,7 @@ player.addEventListener('click', async (event) => {
         return;
     // The player's own civilisation cannot be unchecked, only replaced by another.
     player.disabled = true;
-    if (!(await toggled(player, () => call('choosePlayer', civList.selectedIndex))))
+    if (!(await toggled(player, () => change('choosePlayer', civList.selectedIndex))))
         player.disabled = false;
     showSelectedCiv();
 });
@@ -417,8 +465,7 @@ async function takeTypedGold() {
         return true;
     goldTyped = false;
     const civ = shownCiv;
-    const refusal = await call('setGold', civ, gold.value);
-    await changed();
+    const refusal = await change('setGold', civ, gold.value);
     if (refusal) {
         if (civ === shownCiv)
             gold.value = state.civs[civ].gold;
@@ -442,12 +489,11 @@ async function stepRetirement(step) {
     if (isUnavailable(retirementTurn))
         return;
     // The spin starts from the number the box shows, as the desktop's does.
-    const refusal = await call('stepRetirementTurn', retirementTurn.value, step);
+    const refusal = await change('stepRetirementTurn', retirementTurn.value, step);
     if (refusal) {
         refuse(retirementTurn, refusal);
         return;
     }
-    await changed();
     showRetirement();
     if (document.activeElement === retirementTurn)
         retirementTurn.select();
@@ -457,12 +503,11 @@ async function stepRetirement(step) {
 async function takeRetirementTurn() {
     if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
         return true;
-    const refusal = await call('setRetirementTurn', retirementTurn.value);
+    const refusal = await change('setRetirementTurn', retirementTurn.value);
     if (refusal) {
         refuse(retirementTurn, refusal);
         return false;
     }
-    await changed();
     showRetirement();
     return true;
 }
@@ -488,24 +533,40 @@ retirementSpin.addEventListener('click', (event) => {
 for (const box of victoryBoxes) {
     box.addEventListener('click', (event) => {
         if (!ignoredWhenUnavailable(box, event))
-            toggled(box, () => call('setVictory', box.dataset.victory, box.checked));
+            toggled(box, () => change('setVictory', box.dataset.victory, box.checked));
     });
 }
 
 multi.addEventListener('click', (event) => {
     if (!ignoredWhenUnavailable(multi, event))
-        toggled(multi, () => call('setMulti', multi.checked));
+        toggled(multi, () => change('setMulti', multi.checked));
 });
 
 changeSeed.addEventListener('click', async () => {
     if (isUnavailable(changeSeed))
         return;
     // Milliseconds, kept to 32 bits, as the desktop takes them.
-    const refusal = await call('changeSeed', Date.now() >>> 0);
+    const refusal = await change('changeSeed', Date.now() >>> 0);
     if (refusal)
         say(refusal);
-    await changed();
 });
+
+// Undo and Redo over the document's history. Inside a text box its own text undo stays.
+async function stepHistory(method) {
+    if (busy || !state?.open || state.readOnly || !(method === 'undo' ? state.canUndo : state.canRedo))
+        return;
+    // A value typed and not yet taken is taken first, so that it is what Undo takes back.
+    if (!(await takeTypedGold()))
+        return;
+    const refusal = await change(method);
+    if (refusal)
+        say(refusal);
+    else
+        say('');
+}
+
+undoButton.addEventListener('click', () => stepHistory('undo'));
+redoButton.addEventListener('click', () => stepHistory('redo'));
 
 form.addEventListener('submit', (event) => event.preventDefault());
 
@@ -551,11 +612,20 @@ document.addEventListener('keydown', (event) => {
         event.preventDefault();
         if (!saveButton.disabled)
             save(event.shiftKey);
+    } else if ((key === 'z' || key === 'y') && !isTextBox(document.activeElement)) {
+        event.preventDefault();
+        stepHistory(key === 'y' || event.shiftKey ? 'redo' : 'undo');
     }
 });
 
+function isTextBox(element) {
+    return element?.tagName === 'TEXTAREA' || (element?.tagName === 'INPUT' && element.type === 'text');
+}
+
 window.addEventListener('beforeunload', (event) => {
-    if (state?.modified)
+    // A gold or turn typed and not yet taken would be lost too.
+    const typedTurn = state?.open && retirementTurn.value !== String(state.retirementTurn);
+    if (state?.modified || goldTyped || typedTurn)
         event.preventDefault();
 });
 

@@ -7,9 +7,29 @@ import wasmBinary from './marrow-wasm.js';
 
 const session = createMarrow({wasmBinary}).then((module) => new module.Session());
 
+// The core answers with typed values: objects, and vectors that live in its memory. Only
+// plain objects and arrays cross to the page; each vector is copied out and released.
+function plain(value) {
+    if (value === null || typeof value !== 'object' || ArrayBuffer.isView(value))
+        return value;
+    if (typeof value.size === 'function' && typeof value.get === 'function') {
+        const items = [];
+        for (let i = 0; i < value.size(); ++i)
+            items.push(plain(value.get(i)));
+        value.delete();
+        return items;
+    }
+    if (Array.isArray(value))
+        return value.map(plain);
+    const copy = {};
+    for (const [key, field] of Object.entries(value))
+        copy[key] = plain(field);
+    return copy;
+}
+
 addEventListener('message', async ({data: {id, method, args}}) => {
     try {
-        const result = (await session)[method](...args);
+        const result = plain((await session)[method](...args));
         // The saved bytes are handed over, not copied.
         postMessage({id, result}, result?.bytes ? [result.bytes.buffer] : []);
     } catch (error) {
