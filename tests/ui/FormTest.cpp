@@ -784,8 +784,8 @@ void FormTest::twoViewsShowTheSameValues_data()
     QTest::newRow("player") << "player";
 }
 
-// A change made in one window shows in the other at once, and the other window's save
-// keeps it.
+// A change made in one window shows in the other at once, as one change of the document;
+// the other window's save keeps it, and an undo shows in both.
 void FormTest::twoViewsShowTheSameValues()
 {
     QFETCH(QString, change);
@@ -805,6 +805,8 @@ void FormTest::twoViewsShowTheSameValues()
         clickListRow(civList(b), 2);
     }
     const QString before = shown(b);
+    int told = 0;
+    (void)f.doc().AddChangeObserver([&told](const marrow::DocumentChange&) { ++told; });
 
     if (change == "retirement") {
         clickSpinArrow(::retirementSpin(a), 1);
@@ -821,10 +823,12 @@ void FormTest::twoViewsShowTheSameValues()
     }
     QVERIFY(shown(b) != before);
     QCOMPARE(shown(b), shown(a));
+    QCOMPARE(told, 1);
 
-    // The other window commits last: it must not undo the change.
+    // The other window takes what it holds last: it must not undo the change, nor add one.
     QVERIFY(a.CommitForm() == CMarrowView::CommitResult::Committed);
     QVERIFY(b.CommitForm() == CMarrowView::CommitResult::Committed);
+    QCOMPARE(told, 1);
     const auto saved = reload(marrow::test::writeSave(f.doc()));
     if (change == "retirement")
         QCOMPARE(saved->RetirementYear, marrow::TurnToYear(-4000, 541));
@@ -837,6 +841,12 @@ void FormTest::twoViewsShowTheSameValues()
     else
         QCOMPARE(civInSlot(*saved, 1).race, 3);
     QVERIFY(f.prompter.prompts.isEmpty());
+
+    QVERIFY(f.doc().Undo());
+    QCOMPARE(told, 2);
+    QCOMPARE(shown(a), before);
+    QCOMPARE(shown(b), before);
+    QVERIFY(!f.doc().CanUndo());
 }
 
 // Window A ticks "Cultural" and commits; window B, which showed it ticked at once,
