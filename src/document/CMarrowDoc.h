@@ -280,6 +280,8 @@ private:
     // false when it changed nothing and always is not set.
     bool execute(DocumentCommand command, const std::function<bool()>& edit, bool always = false);
     void apply(DocumentCommand& command, ChangeDirection direction);
+    // Undo or Redo: one step through the history.
+    bool step(ChangeDirection direction);
     void announce(DocumentChange change);
     void afterModifiedMayHaveChanged(bool wasModified);
     void resetHistory();

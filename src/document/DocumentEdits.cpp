@@ -146,28 +146,24 @@ std::optional<DocumentChange> CMarrowDoc::NextRedo() const
 
 bool CMarrowDoc::Undo()
 {
-    if (!history_.canUndo())
-        return false;
-    const bool wasModified = IsModified();
-    DocumentCommand& command = history_.stepBack();
-    apply(command, ChangeDirection::Undone);
-    DocumentChange change = command.change;
-    change.direction = ChangeDirection::Undone;
-    ++revision_;
-    announce(change);
-    afterModifiedMayHaveChanged(wasModified);
-    return true;
+    return step(ChangeDirection::Undone);
 }
 
 bool CMarrowDoc::Redo()
 {
-    if (!history_.canRedo())
+    return step(ChangeDirection::Redone);
+}
+
+bool CMarrowDoc::step(ChangeDirection direction)
+{
+    const bool back = direction == ChangeDirection::Undone;
+    if (back ? !history_.canUndo() : !history_.canRedo())
         return false;
     const bool wasModified = IsModified();
-    DocumentCommand& command = history_.stepForward();
-    apply(command, ChangeDirection::Redone);
+    DocumentCommand& command = back ? history_.stepBack() : history_.stepForward();
+    apply(command, direction);
     DocumentChange change = command.change;
-    change.direction = ChangeDirection::Redone;
+    change.direction = direction;
     ++revision_;
     announce(change);
     afterModifiedMayHaveChanged(wasModified);
