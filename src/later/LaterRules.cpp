@@ -103,7 +103,7 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, Re
                 const std::size_t recordAt = cursor.offset();
                 const auto record = cursor.bytes(length);
                 if (tag == makeTag("RACE")) {
-                    rules.raceNames.push_back(raceNameInRecord(record));
+                    rules.raceNames.push_back(raceNameInRecord(record, RaceNameEnd::Field40));
                 } else if (tag == makeTag("GOOD")) {
                     rules.goodNames.push_back(goodNameInRecord(record));
                 } else if (tag == makeTag("RULE") && !ruleSeen) {

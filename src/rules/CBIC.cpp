@@ -133,7 +133,7 @@ std::int32_t CBIC::Parse(std::span<const std::uint8_t> block, MessageSink& sink)
                 if (const auto word = le::read32(block, recordAt + kRuleWordOffset))
                     RuleWord = static_cast<std::int32_t>(*word);
             } else if (table == RACE) {
-                RaceNames.push_back(raceNameInRecord(record));
+                RaceNames.push_back(raceNameInRecord(record, RaceNameEnd::NulOrRecordEnd));
             }
         }
     }

@@ -17,7 +17,7 @@ constexpr std::size_t kRaceNameFieldSize = 40;
 
 } // namespace
 
-std::string raceNameInRecord(std::span<const std::uint8_t> record)
+std::string raceNameInRecord(std::span<const std::uint8_t> record, RaceNameEnd end)
 {
     const auto innerA = le::read32(record, 0);
     if (!innerA)
@@ -31,7 +31,8 @@ std::string raceNameInRecord(std::span<const std::uint8_t> record)
     const std::uint64_t nameOffset = countBOffset + 4 + kRaceSecondEntrySize * *innerB + kRaceGapBeforeName;
     if (nameOffset >= record.size())
         return {};
-    return fixedText(record.subspan(static_cast<std::size_t>(nameOffset)), kRaceNameFieldSize);
+    const auto name = record.subspan(static_cast<std::size_t>(nameOffset));
+    return fixedText(name, end == RaceNameEnd::Field40 ? kRaceNameFieldSize : name.size());
 }
 
 } // namespace marrow

@@ -278,13 +278,14 @@ std::vector<ScanCase> scanCases()
         atEnd.u32(0).u32(0).zeros(128);
         Bytes tiny;
         tiny.u32(0).u16(0);
-        // A name that fills its 40-byte field ends there, not in the field after it.
+        // A name is a NUL-terminated text: one of 40 characters goes on to its NUL.
         const std::string fills(40, 'F');
         Bytes full;
         full.u32(0).u32(0).zeros(128).text(fills, false).text("Next", false).zeros(4);
         Bytes b = header();
         table(b, "RACE", {noNul.data, test::raceRecord("Vikings"), atEnd.data, tiny.data, {}, full.data});
-        cases.push_back({"RaceNameBoundedByRecord", b.data, {{CBIC::RACE, 6}}, 0, {"Zulus", "Vikings", "", "", "", fills}});
+        cases.push_back(
+            {"RaceNameBoundedByRecord", b.data, {{CBIC::RACE, 6}}, 0, {"Zulus", "Vikings", "", "", "", fills + "Next"}});
     }
     return cases;
 }
@@ -463,10 +464,8 @@ TEST_P(CBICRaceNameTest, CutToThirtyNineWithFullLength)
     test::RulesPlan plan;
     plan.races = kNames;
     const Parsed p = parse(test::rulesBlock(plan));
-    // Stored names end with their 40-byte field.
-    std::vector<std::string> stored = kNames;
-    stored[4].resize(40);
-    ASSERT_EQ(p.rules->RaceNames, stored);
+    // Stored whole, each to its NUL.
+    ASSERT_EQ(p.rules->RaceNames, kNames);
 
     std::array<char, CBIC::kNameBufferSize> out;
     out.fill('x');
@@ -480,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Short", 0, "Romans", 6}, NameCase{"ThirtyEight", 1, std::string(38, 'a'), 38},
                       NameCase{"ThirtyNine", 2, std::string(39, 'b'), 39},
                       NameCase{"Forty", 3, std::string(39, 'c'), 40},
-                      NameCase{"TwoHundred", 4, std::string(39, 'd'), 40}, NameCase{"Empty", 5, "", 0},
+                      NameCase{"TwoHundred", 4, std::string(39, 'd'), 200}, NameCase{"Empty", 5, "", 0},
                       NameCase{"PastTheEnd", 6, "", 0}, NameCase{"Negative", -1, "", 0},
                       NameCase{"Int32Max", std::numeric_limits<std::int32_t>::max(), "", 0},
                       NameCase{"Int32Min", std::numeric_limits<std::int32_t>::min(), "", 0}),
