@@ -1,7 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "JsonText.h"
-#include "NameDecoding.h"
+#include "text/NameDecoding.h"
 
 #include "document/FormModel.h"
 #include "savefile/GameLimits.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Race names as the game stores them (bytes of a Windows code page) turned into text.
+// Race names as the game stores them (bytes of a Windows code page) as Qt's text, by the
+// decoder marrow-cli uses too (NameDecoding.h). The form model cuts the list's labels.
 
 #include "rules/NameEncoding.h"
 
@@ -10,12 +11,8 @@
 
 namespace marrow {
 
-inline constexpr qsizetype kMaxRaceNameCharacters = 39;
-
 // The whole name, decoded in the given code page.
 [[nodiscard]] QString raceNameText(std::string_view stored, NameEncoding encoding);
-// The name as the form lists it: decoded, at most 39 characters, never cutting one in half.
-[[nodiscard]] QString raceNameLabel(std::string_view stored, NameEncoding encoding);
 // The same as UTF-8: the decoder the Qt faces hand to the form model.
 [[nodiscard]] std::string raceNameUtf8(std::string_view stored, NameEncoding encoding);
 

@@ -428,6 +428,20 @@ class HistoryTest(unittest.TestCase):
         self.assertTrue(self.title().startswith("demo.sav*"))
 
 
+class NameDecodingTest(unittest.TestCase):
+    def test_the_page_reads_each_code_page_as_the_other_faces_do(self):
+        """The table marrow-cli's and the editor's decoder are tested with, read by the
+        browser's decoder under the labels the page hands it."""
+        table = json.loads((ROOT / "tests" / "support" / "name-decoding-cases.json").read_text(encoding="utf-8"))
+        texts = page.driver.execute_script("""
+            return arguments[0].map(({label, bytes}) => {
+                const data = new Uint8Array((bytes.match(/../g) ?? []).map((pair) => parseInt(pair, 16)));
+                return new TextDecoder(label).decode(data);
+            });""", table["cases"])
+        for case, text in zip(table["cases"], texts):
+            self.assertEqual(text, case["text"], case["what"])
+
+
 class MapTest(unittest.TestCase):
     def canvas(self):
         """The map canvas as the page shows it: (shown, width, height, opaque pixels, colours)."""

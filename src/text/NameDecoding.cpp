@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace marrow::cli {
+namespace marrow {
 
 namespace {
 
@@ -214,4 +214,4 @@ std::string decodeName(std::string_view stored, NameEncoding encoding)
     return text;
 }
 
-} // namespace marrow::cli
+} // namespace marrow
