@@ -90,14 +90,24 @@ int runEdit(const std::vector<std::string>& arguments)
     CommandLine parser("Apply edits to a save file and write the result safely (OUT may be IN).");
     parser.addHelpOption();
     parser.addPositionalArgument("IN", "the save file to read");
+    const auto range = [](std::int64_t low, std::int64_t high) { return std::to_string(low) + "-" + std::to_string(high); };
+    std::string victoryKeys;
+    for (const VictoryCondition& condition : kVictoryConditions)
+        victoryKeys += (victoryKeys.empty() ? "" : ", ") + std::string(condition.key);
     const std::vector<CommandOption> options = {
         {{"o", "output"}, "write the result to OUT", "OUT"},
-        {{"gold"}, "set the treasury of the civilisation in SLOT to AMOUNT (0-99999999); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable", "SLOT=AMOUNT"},
+        {{"gold"}, "set the treasury of the civilisation in SLOT to AMOUNT (" + range(kGoldMinimum, kGoldMaximum)
+                       + "); SLOT is one the editor lists (in play, not the first), as marrow-cli info marks them; repeatable",
+         "SLOT=AMOUNT"},
         {{"player"}, "make the civilisation in SLOT the human player's", "SLOT"},
-        {{"victory"}, "switch a victory condition (domination, spaceRace, diplomatic, conquest, cultural); repeatable", "NAME=on|off"},
+        {{"victory"}, "switch a victory condition (" + victoryKeys + "); repeatable", "NAME=on|off"},
         {{"multi"}, "switch the Multi flag", "on|off"},
-        {{"retirement-turn"}, "set the retirement date to the year of turn N (0-2500; for saves of the game's later versions the end turn, 1-1000)", "N"},
-        {{"seed"}, "set the random seed (0-4294967295)", "N"},
+        {{"retirement-turn"}, "set the retirement date to the year of turn N ("
+                                  + range(kEarlyRetirementTurnMinimum, kEarlyRetirementTurnMaximum)
+                                  + "; for saves of the game's later versions the end turn, "
+                                  + range(kLaterEndTurnMinimum, kLaterEndTurnMaximum) + ")",
+         "N"},
+        {{"seed"}, "set the random seed (" + range(0, kMaxSeed) + ")", "N"},
         {{"compress"}, "write the save compressed", {}},
         {{"no-compress"}, "write the save uncompressed", {}},
     };
@@ -139,12 +149,8 @@ int runEdit(const std::vector<std::string>& arguments)
     if (const std::string warning = form.retirementWarning(); !warning.empty())
         printError("marrow-cli edit: warning: " + warning);
 
-    const LoadLoss& loss = doc.GetLoadLoss();
-    const std::uint64_t lostBytes = loss.droppedBytes + bytesLostInWriting(doc, compression);
-    if (lostBytes != 0 || loss.discardedRecords != 0)
-        printError("marrow-cli edit: warning: " + std::to_string(lostBytes)
-                   + " bytes that Marrow does not understand and " + std::to_string(loss.discardedRecords)
-                   + " damaged records will not be written");
+    if (const std::string loss = describeLoss(doc, compression); !loss.empty())
+        printError("marrow-cli edit: warning: " + loss + " They will not be written.");
 
     try {
         saveDocument(doc, parser.value("output"), compression);

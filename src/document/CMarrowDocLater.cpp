@@ -125,7 +125,7 @@ std::vector<CivSlot> CMarrowDoc::laterCivilisations() const
         if (names != nullptr && static_cast<std::size_t>(race) < names->size())
             civ.Name = (*names)[static_cast<std::size_t>(race)];
         else
-            civ.Name = "Civilisation " + std::to_string(slot);
+            civ.Name = unnamedCivilisation(slot);
         civ.Gold = LaterFile->treasury(slot);
         civ.Live = LaterFile->inPlay(slot);
         // The first slot in play (the barbarians') is not listed, as in the early generation.

@@ -7,6 +7,12 @@
 
 namespace marrow {
 
+// What a civilisation is called where its rules give no name.
+[[nodiscard]] inline std::string unnamedCivilisation(std::int32_t slot)
+{
+    return "Civilisation " + std::to_string(slot);
+}
+
 // A civilisation of the save: a slot that holds a race.
 struct CivSlot {
     std::int32_t Slot = -1;

@@ -327,6 +327,7 @@ FormHelp FormModel::help(FormControl control) const
 {
     const std::string turns =
         "from " + std::to_string(retirementTurnMinimum()) + " to " + std::to_string(retirementTurnMaximum());
+    const std::string goldRange = "from " + std::to_string(kGoldMinimum) + " to " + std::to_string(kGoldMaximum);
     // Where the save holds no calendar Marrow can read, the years are the default one's.
     const std::string calendar = doc_.YearCalendar() == CMarrowDoc::CalendarSource::Default
         ? " This year is counted by the game's default calendar: the save holds none that Marrow can read."
@@ -358,8 +359,8 @@ FormHelp FormModel::help(FormControl control) const
                 "civilisation to take that one over: when you save, it becomes yours and your old one is left to the "
                 "computer. Your own civilisation cannot be unticked; choose another one instead."};
     case FormControl::Gold:
-        return {"The gold in the chosen civilisation's treasury (0 to 99999999).",
-                "The gold in the treasury of the civilisation chosen in the list. Type an amount from 0 to 99999999; "
+        return {"The gold in the chosen civilisation's treasury (" + goldRange + ").",
+                "The gold in the treasury of the civilisation chosen in the list. Type an amount " + goldRange + "; "
                 "it is taken when you press Enter, leave the box, choose another civilisation or save. An amount "
                 "outside that range is refused and the treasury keeps what it had."};
     case FormControl::Domination:

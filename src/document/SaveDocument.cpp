@@ -41,6 +41,24 @@ std::uint64_t bytesLostInWriting(const CMarrowDoc& doc, Compression compression)
     return compresses(doc, compression) ? 0 : doc.BytesAfterStream().size();
 }
 
+std::string describeLoss(const CMarrowDoc& doc, Compression compression)
+{
+    const LoadLoss& loss = doc.GetLoadLoss();
+    const std::uint64_t bytes = loss.droppedBytes + bytesLostInWriting(doc, compression);
+    if (bytes == 0 && loss.discardedRecords == 0)
+        return {};
+    std::string what = "This file holds " + std::to_string(bytes) + " bytes that Marrow does not understand";
+    if (loss.discardedRecords != 0)
+        what += " and " + std::to_string(loss.discardedRecords) + " damaged records";
+    return what + ".";
+}
+
+std::string lossQuestion(const CMarrowDoc& doc)
+{
+    const std::string loss = describeLoss(doc);
+    return loss.empty() ? std::string() : loss + " They will not be written. Save anyway?";
+}
+
 void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Compression compression)
 {
     // Callers refuse first with the reason; this keeps a read-only save from ever being written.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace marrow {
@@ -20,6 +21,13 @@ void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target,
 // How many bytes of the file as read a save in this compression leaves out: those after
 // a compressed stream, which only a compressed save keeps.
 [[nodiscard]] std::uint64_t bytesLostInWriting(const CMarrowDoc& doc, Compression compression);
+
+// What a save in this compression leaves out of the file as read, in the player's words
+// ("This file holds 7 bytes that Marrow does not understand."); empty when nothing.
+[[nodiscard]] std::string describeLoss(const CMarrowDoc& doc, Compression compression = Compression::AsOpened);
+// The question the editor and the page ask once before a save that leaves something out;
+// empty when nothing is.
+[[nodiscard]] std::string lossQuestion(const CMarrowDoc& doc);
 
 // The bytes that saveDocument writes, composed in memory, for a face that hands them on
 // itself (the browser page). Throws std::bad_alloc when memory runs out, FileError as the

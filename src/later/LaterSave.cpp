@@ -220,8 +220,7 @@ bool LaterSave::inPlay(std::int32_t slot) const noexcept
 
 std::int32_t LaterSave::treasury(std::int32_t slot) const noexcept
 {
-    return static_cast<std::int32_t>(wordAt(leadField(slot, lead::kTreasuryBase))
-                                     + wordAt(leadField(slot, lead::kTreasuryGold)));
+    return treasuryOf(wordAt(leadField(slot, lead::kTreasuryBase)), wordAt(leadField(slot, lead::kTreasuryGold)));
 }
 
 bool LaterSave::setTreasury(std::int32_t slot, std::int32_t gold) noexcept
@@ -229,7 +228,7 @@ bool LaterSave::setTreasury(std::int32_t slot, std::int32_t gold) noexcept
     const auto gold44 = leadField(slot, lead::kTreasuryGold);
     if (!gold44)
         return false;
-    storeAt(*gold44, static_cast<std::uint32_t>(gold) - wordAt(leadField(slot, lead::kTreasuryBase)));
+    storeAt(*gold44, treasurySecondWord(gold, wordAt(leadField(slot, lead::kTreasuryBase))));
     return true;
 }
 

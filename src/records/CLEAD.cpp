@@ -1,5 +1,7 @@
 #include "CLEAD.h"
 
+#include "savefile/GameLimits.h"
+
 #include "FixedCountOutput.h"
 #include "savefile/ByteOrder.h"
 #include "savefile/MessageSink.h"
@@ -289,15 +291,15 @@ void CLEAD::SetGoldPart2(std::int32_t value)
 
 std::int32_t CLEAD::GetTreasury() const
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetGoldPart1())
-                                     + static_cast<std::uint32_t>(GetGoldPart2()));
+    return treasuryOf(static_cast<std::uint32_t>(GetGoldPart1()), static_cast<std::uint32_t>(GetGoldPart2()));
 }
 
 void CLEAD::SetTreasury(std::int32_t treasury)
 {
-    const std::uint32_t delta = static_cast<std::uint32_t>(treasury) - static_cast<std::uint32_t>(GetTreasury());
-    if (delta != 0)
-        SetGoldPart2(static_cast<std::int32_t>(static_cast<std::uint32_t>(GetGoldPart2()) + delta));
+    const std::uint32_t second = treasurySecondWord(treasury, static_cast<std::uint32_t>(GetGoldPart1()));
+    // Nothing is written for the amount held: the record keeps viewing the file's bytes.
+    if (second != static_cast<std::uint32_t>(GetGoldPart2()))
+        SetGoldPart2(static_cast<std::int32_t>(second));
 }
 
 void CLEAD::SwapPlayerLists(int i, int j)

@@ -29,6 +29,17 @@ inline constexpr std::uint32_t kVictoryConditionBits = 0x1F;
 inline constexpr std::int32_t kGoldMinimum = 0;
 inline constexpr std::int32_t kGoldMaximum = 99999999;
 
+// A civilisation's gold is kept in two words, in both generations: it is their sum,
+// wrapping at 32 bits, and a new amount moves the second word only.
+[[nodiscard]] constexpr std::int32_t treasuryOf(std::uint32_t first, std::uint32_t second) noexcept
+{
+    return static_cast<std::int32_t>(first + second);
+}
+[[nodiscard]] constexpr std::uint32_t treasurySecondWord(std::int32_t gold, std::uint32_t first) noexcept
+{
+    return static_cast<std::uint32_t>(gold) - first;
+}
+
 // The retirement turn: the early generation keeps a year reached through the calendar,
 // the later one the end turn itself.
 inline constexpr std::int32_t kEarlyRetirementTurnMinimum = 0;

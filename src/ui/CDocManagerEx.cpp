@@ -458,16 +458,10 @@ bool CDocManagerEx::saveModified(Entry& entry, Question when)
 
 bool CDocManagerEx::confirmUnknownBytes(Entry& entry)
 {
-    const marrow::LoadLoss& loss = entry.document->doc().GetLoadLoss();
-    if ((loss.droppedBytes == 0 && loss.discardedRecords == 0) || entry.unknownBytesAccepted)
+    const std::string question = marrow::lossQuestion(entry.document->doc());
+    if (question.empty() || entry.unknownBytesAccepted)
         return true;
-    const QString what = loss.discardedRecords == 0
-        ? QStringLiteral("This file holds %1 bytes that Marrow does not understand.").arg(loss.droppedBytes)
-        : QStringLiteral("This file holds %1 bytes that Marrow does not understand and %2 damaged records.")
-              .arg(loss.droppedBytes)
-              .arg(loss.discardedRecords);
-    const auto answer = prompter_.ask(dialogParent_, caption(),
-                                      what + QStringLiteral(" They will not be written. Save anyway?"),
+    const auto answer = prompter_.ask(dialogParent_, caption(), QString::fromStdString(question),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning);
     if (answer != QMessageBox::Yes)
         return false;

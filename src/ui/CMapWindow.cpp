@@ -1,6 +1,7 @@
 #include "CMapWindow.h"
 
 #include "MarrowDocument.h"
+#include "document/CivRows.h"
 #include "map/MapImage.h"
 #include "text/RaceNameText.h"
 
@@ -52,7 +53,7 @@ QString storedText(const std::string& stored, marrow::NameEncoding encoding)
 QString ownerText(std::int32_t slot, const std::string& name, marrow::NameEncoding encoding)
 {
     // Named as the form names a civilisation whose race has no name.
-    return name.empty() ? QStringLiteral("Civilisation %1").arg(slot)
+    return name.empty() ? QString::fromStdString(marrow::unnamedCivilisation(slot))
                         : QStringLiteral("%1 (slot %2)").arg(storedText(name, encoding)).arg(slot);
 }
 

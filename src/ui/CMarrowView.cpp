@@ -5,6 +5,7 @@
 #include "MarrowDocument.h"
 #include "Prompter.h"
 #include "document/FormModel.h"
+#include "savefile/GameLimits.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@
 
 namespace {
 
+// The form has a box for each victory condition the model lists.
+constexpr int kVictoryBoxes = static_cast<int>(marrow::kVictoryConditions.size());
 constexpr int kFormWidth = 296;
 constexpr int kFormHeight = 246;
 
@@ -63,7 +66,7 @@ CMarrowView::CMarrowView(MarrowDocument& document, Prompter& prompter, QWidget* 
     connect(retirementTurnEdit_, &QLineEdit::editingFinished, this, &CMarrowView::OnRetirementTurnEntered);
     connect(changeSeedButton_, &QPushButton::clicked, this, &CMarrowView::OnChangeSeed);
     connect(multiCheck_, &QCheckBox::clicked, this, &CMarrowView::OnMulti);
-    for (int condition = 0; condition < 5; ++condition)
+    for (int condition = 0; condition < kVictoryBoxes; ++condition)
         connect(victoryBox(condition), &QCheckBox::clicked, this, [this, condition] { OnVictoryClicked(condition); });
     connect(&document_, &MarrowDocument::updateRequested, this, &CMarrowView::OnUpdate);
 }
@@ -238,7 +241,7 @@ void CMarrowView::applyEditability()
     apply(retirementSpin_, marrow::FormControl::RetirementSpin);
     apply(changeSeedButton_, marrow::FormControl::ChangeSeed);
     apply(multiCheck_, marrow::FormControl::Multi);
-    for (int condition = 0; condition < 5; ++condition)
+    for (int condition = 0; condition < kVictoryBoxes; ++condition)
         apply(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
     // The player and gold boxes follow the selection too.
     showSelectedCiv();
@@ -265,7 +268,7 @@ void CMarrowView::showHelp()
     help(civList_, marrow::FormControl::Civilisations);
     help(playerCheck_, marrow::FormControl::Player);
     help(goldEdit_, marrow::FormControl::Gold);
-    for (int condition = 0; condition < 5; ++condition)
+    for (int condition = 0; condition < kVictoryBoxes; ++condition)
         help(victoryBox(condition), form.victoryConditions()[static_cast<std::size_t>(condition)].control);
     help(changeSeedButton_, marrow::FormControl::ChangeSeed);
     help(multiCheck_, marrow::FormControl::Multi);

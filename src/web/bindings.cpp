@@ -235,7 +235,7 @@ public:
             out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, availability.reason,
                                     model.help(control).toolTip});
         }
-        out.lossQuestion = lossQuestion();
+        out.lossQuestion = marrow::lossQuestion(doc_);
         out.canUndo = model.canUndo();
         out.canRedo = model.canRedo();
         out.undoTitle = model.undoTitle();
@@ -369,18 +369,6 @@ private:
         answer.changes = std::move(caused_);
         caused_.clear();
         return answer;
-    }
-
-    // The desktop's question before a save that would leave out what the reader did not take.
-    [[nodiscard]] std::string lossQuestion() const
-    {
-        const LoadLoss& loss = doc_.GetLoadLoss();
-        if (loss.droppedBytes == 0 && loss.discardedRecords == 0)
-            return {};
-        std::string what = "This file holds " + std::to_string(loss.droppedBytes) + " bytes that Marrow does not understand";
-        if (loss.discardedRecords != 0)
-            what += " and " + std::to_string(loss.discardedRecords) + " damaged records";
-        return what + ". They will not be written. Save anyway?";
     }
 
     CMarrowDoc doc_;

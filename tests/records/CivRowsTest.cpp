@@ -63,17 +63,17 @@ TEST(CivRowsTest, OneRowPerLiveRecordInSlotOrder)
     EXPECT_EQ(doc->HumanSlot(), 1);
 }
 
-TEST(CivRowsTest, RaceNamesEndWithTheirField)
+TEST(CivRowsTest, RaceNamesAreKeptWhole)
 {
-    // The rows keep the bytes of the 40-byte field; the faces cut characters, which only
-    // the code page tells apart.
+    // The rows keep the name's bytes to its NUL; the form cuts characters, which only the
+    // code page tells apart.
     auto plan = test::standardSave();
     const std::string longName(45, 'x');
     plan.rules.races[2] = longName;
     const auto doc = test::openDocument(test::buildSave(plan));
     std::vector<CVCI> rows;
     (void)doc->FillCivRows(rows);
-    EXPECT_EQ(rows[2].Name, longName.substr(0, 40));
+    EXPECT_EQ(rows[2].Name, longName);
 }
 
 TEST(CivRowsTest, NoHumanSlotWithFewerThanTwoLiveRecords)
