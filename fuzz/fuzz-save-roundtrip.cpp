@@ -7,6 +7,7 @@
 // file keeps its size and still walks to its end. A read-only one is never written.
 
 #include "FuzzSupport.h"
+#include "support/DocTesting.h"
 #include "document/CivRows.h"
 #include "document/CMarrowDoc.h"
 #include "map/MapImage.h"
@@ -62,11 +63,11 @@ bool spellsATag(const std::vector<std::uint8_t>& bytes)
 bool looseValuesSpellATag(const CMarrowDoc& doc)
 {
     marrow::MemoryOutput goodWords;
-    goodWords.writeWords32(doc.GoodWords);
+    goodWords.writeWords32(doc.Early().GoodWords);
     marrow::MemoryOutput beforePalv;
-    beforePalv.writeWords32(doc.PalvPrefixWords);
-    beforePalv.writeI32(doc.StartYear);
-    beforePalv.writeI32(doc.RetirementYear);
+    beforePalv.writeWords32(doc.Early().PalvPrefixWords);
+    beforePalv.writeI32(doc.Early().StartYear);
+    beforePalv.writeI32(doc.Early().RetirementYear);
     return spellsATag(goodWords.bytes) || spellsATag(beforePalv.bytes);
 }
 
@@ -76,11 +77,11 @@ void exerciseLaterEdits(CMarrowDoc& doc, std::size_t size)
     doc.FillCivRows(rows);
     const std::vector<std::uint8_t> before = write(doc);
     for (std::int32_t slot = 0; slot < marrow::CMarrowDoc::kLeadSlotCount; ++slot)
-        (void)doc.SetGold(slot, static_cast<std::int32_t>(size * 7919u) - slot);
-    doc.SetVictoryFlags(static_cast<std::uint32_t>(size));
-    doc.SetRandomSeed(static_cast<std::uint32_t>(size * 2654435761u));
+        (void)doc.EditGold(slot, static_cast<std::int32_t>(size * 7919u) - slot);
+    test::setVictoryFlags(doc, static_cast<std::uint32_t>(size));
+    doc.EditSeed(static_cast<std::uint32_t>(size * 2654435761u));
     const std::int32_t endTurn = static_cast<std::int32_t>(size % 1002);  // also 0 and 1001, refused
-    const bool endTurnSet = doc.SetRetirementTurn(endTurn);
+    const bool endTurnSet = doc.EditRetirementTurn(endTurn);
     const std::vector<std::uint8_t> edited = write(doc);
     if (edited.size() != before.size())
         marrow::fuzz::fail("an edit of a later save changes its size");
@@ -169,10 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     second->SetModifiedFlag(true);
     second->ApplyCivRows(rows);
-    second->ExchangePlayerSlots(1, static_cast<int>(size % marrow::CMarrowDoc::kLeadSlotCount));
+    second->Early().ExchangePlayerSlots(1, static_cast<int>(size % marrow::CMarrowDoc::kLeadSlotCount));
     // The form shows the retirement date as a turn and sets it from a spin control.
-    (void)second->YearToTurn(second->RetirementYear);
-    second->RetirementYear = second->TurnToYear(static_cast<std::int32_t>(size % 2501));
+    (void)second->YearToTurn(second->Early().RetirementYear);
+    second->Early().RetirementYear = second->TurnToYear(static_cast<std::int32_t>(size % 2501));
     (void)write(*second);
     return 0;
 }

@@ -41,7 +41,7 @@ json racesJson(const CMarrowDoc& doc)
 
 json rulesJson(const CMarrowDoc& doc)
 {
-    const CBIC_& bic = doc.Bic;
+    const CBIC_& bic = doc.Early().Bic;
     return json{
         {"source", rulesSourceName(bic.GetRulesSource())},
         {"techs", bic.GetTechCount()},
@@ -83,7 +83,7 @@ json civsJson(const FormModel& form)
 // save's own rules or of the game's rules file.
 json laterRulesJson(const CMarrowDoc& doc)
 {
-    const later::LaterSave& save = *doc.LaterFile;
+    const later::LaterSave& save = *doc.Later();
     const later::RulesBlock* rules = save.rules();
     const auto count = [rules](std::int32_t later::RulesBlock::*field) {
         return rules != nullptr ? json(rules->*field) : json(nullptr);
@@ -107,21 +107,22 @@ json laterRulesJson(const CMarrowDoc& doc)
 
 json sectionsJson(const CMarrowDoc& doc)
 {
-    if (doc.LaterFile) {
+    if (doc.Later() != nullptr) {
         json sections = json::object();
-        for (const auto& [tag, count] : doc.LaterFile->layout().sections)
+        for (const auto& [tag, count] : doc.Later()->layout().sections)
             sections[tag] = count;
         return sections;
     }
+    const EarlySave& early = doc.Early();
     return json{
-        {"LEAD", doc.LeadCount()},
-        {"WRLD", doc.WrldList.size()},
-        {"TILE", doc.TileList.size()},
-        {"CONT", doc.ContList.size()},
-        {"UNIT", doc.UnitList.size()},
-        {"CITY", doc.CityList.size()},
-        {"CLNY", doc.ClnyList.size()},
-        {"PALV", doc.PalvList.size()},
+        {"LEAD", early.LeadCount()},
+        {"WRLD", early.WrldList.size()},
+        {"TILE", early.TileList.size()},
+        {"CONT", early.ContList.size()},
+        {"UNIT", early.UnitList.size()},
+        {"CITY", early.CityList.size()},
+        {"CLNY", early.ClnyList.size()},
+        {"PALV", early.PalvList.size()},
     };
 }
 
@@ -135,14 +136,14 @@ json victoryJson(std::uint32_t bits)
 
 json infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<std::string>& messages)
 {
-    const later::LaterSave* later = doc.LaterFile.get();
+    const later::LaterSave* later = doc.Later();
     json info{
         {"generation", later != nullptr ? "later" : "early"},
         {"readOnly", doc.IsReadOnly()},
-        {"formatVersion", doc.FormatVersion},
+        {"formatVersion", later != nullptr ? later::kFormatVersion : doc.Early().FormatVersion},
         {"turn", doc.GetCurrentTurn()},
         {"year", doc.GetCurrentYear()},
-        {"startYear", later != nullptr ? later->startYear() : doc.StartYear},
+        {"startYear", later != nullptr ? later->startYear() : doc.Early().StartYear},
         {"retirement", json{{"year", doc.GetRetirementYear()}, {"turn", doc.GetRetirementTurn()}}},
         {"victory", victoryJson(doc.GetVictoryFlags())},
         {"seed", doc.GetRandomSeed()},
@@ -157,7 +158,6 @@ json infoJson(const CMarrowDoc& doc, const FormModel& form, const std::vector<st
         {"messages", messages},
     };
     if (later != nullptr) {
-        info["formatVersion"] = later::kFormatVersion;
         info["subVersion"] = later->layout().subVersion;
         info["yearCalendar"] = doc.YearCalendar() == CMarrowDoc::CalendarSource::Save ? "save" : "default";
     }

@@ -1,17 +1,14 @@
 #pragma once
-// One save file held in memory as section records and a few loose values.
+// One save file held in memory: its image, how it was stored, its content (EarlySave or
+// later::LaterContent, which the document never tells apart), the code page its names are
+// shown in, and the history of the changes made to it, told to every observer.
 
-#include "savefile/ByteReader.h"
 #include "savefile/DclCodec.h"
 #include "savefile/ImageFile.h"
-#include "savefile/SectionList.h"
-#include "savefile/SectionRecords.h"
-#include "records/CCITYGROUP.h"
-#include "records/CGAME.h"
-#include "records/CHIST.h"
-#include "records/CLEAD.h"
+#include "records/EarlySave.h"
+#include "records/SaveContent.h"
 #include "later/LaterSave.h"
-#include "rules/CBIC_.h"
+#include "rules/GameInstall.h"
 #include "DocumentChange.h"
 #include "History.h"
 
@@ -29,71 +26,35 @@ namespace marrow {
 class MessageSink;
 class Output;
 struct CVCI;
-struct CivSlot;
-
-// What the last load could not keep: bytes no record or loose value took, and records
-// that were discarded after a failed load.
-// Saves come in two generations: the early one is read into section records and written
-// back from them; the later one (format version 24) is kept as its image and patched.
-enum class Generation { Early, Later };
-
-struct LoadLoss {
-    std::uint64_t droppedBytes = 0;
-    std::uint64_t discardedRecords = 0;
-};
 
 class CMarrowDoc {
 public:
-    static constexpr std::int32_t kLeadSlotCount = 32;
+    static constexpr std::int32_t kLeadSlotCount = EarlySave::kLeadSlotCount;
     // The game gives the human player slot 1.
     static constexpr std::int32_t kHumanPlayerSlot = 1;
-    static constexpr std::size_t kPalvPrefixWordCount = 64;
     static constexpr const char* kInvalidSaveMessage = "ERROR: Invalid .SAV File";
+    using TurnRange = marrow::TurnRange;
+    using CalendarSource = marrow::CalendarSource;
 
     CMarrowDoc();
     ~CMarrowDoc();
     CMarrowDoc(const CMarrowDoc&) = delete;
     CMarrowDoc& operator=(const CMarrowDoc&) = delete;
 
-    // --- Fields, in the order of the file they come from -------------------------------
     bool LoadSucceeded = false;
-    std::array<std::uint8_t, 10> FileHeader{};
-    std::uint8_t FormatVersion = 0;
-    std::int32_t TechCount = 0;
-    std::int32_t BldgCount = 0;
-    std::int32_t PrtoCount = 0;
-    std::int32_t GoodCount = 0;
-    std::int32_t LeadSlotCount = kLeadSlotCount;
-    std::int32_t RuleWord = 0;
-    std::int32_t ContCount = 0;
-    std::int32_t StartYear = 0;
-    std::int32_t RetirementYear = 0;
-    std::vector<std::uint32_t> PalvPrefixWords;
-    std::vector<std::uint32_t> GoodWords;
 
-    CBIC_ Bic;
-    CGAME Game;
-    CCNSL Cnsl;
-    CHIST Hist;
-    CTUTR Tutr;
-    CFAXX Faxx;
-    CRPLS Rpls;
-    std::vector<std::unique_ptr<CLEAD>> LeadSlots;
-    // The plain records view their bytes in the kept image until edited; they are the
-    // document's, and copies of them are valid only while it keeps that image.
-    SectionList<CWRLD> WrldList;
-    SectionList<CTILE> TileList;
-    SectionList<CCONT> ContList;
-    SectionList<CUNIT> UnitList;
-    std::vector<CCITYGROUP> CityList;
-    SectionList<CCLNY> ClnyList;
-    SectionList<CPALV> PalvList;
-    // A later-generation save; null for the early generation.
-    std::unique_ptr<later::LaterSave> LaterFile;
+    // The content, whatever its generation; an empty early save before a load.
+    [[nodiscard]] const SaveContent& Content() const noexcept { return *content_; }
+    // The records of an early save as their Parts name them (Game, LeadSlots, TileList,
+    // RetirementYear, ...). Throws std::logic_error for a save of the later generation.
+    [[nodiscard]] EarlySave& Early();
+    [[nodiscard]] const EarlySave& Early() const;
+    // The walked image of a later save; nullptr for one of the early generation.
+    [[nodiscard]] const later::LaterSave* Later() const noexcept;
 
     // --- Reading -----------------------------------------------------------------------
-    // Scans an image into records, or walks it when its format version is the later
-    // generation's. false: the image ends before byte 10 (too short to say its format
+    // Scans an image into records (EarlySave), or walks it when its format version is the
+    // later generation's (later::LaterContent). false: the image ends before byte 10 (too short to say its format
     // version) or does not start with "CIV3" and a zero byte. An image other than the
     // kept one (OpenFile's) is copied first and kept instead, since the records view
     // their bytes in it.
@@ -102,7 +63,6 @@ public:
     // ReadSaveFile). An early save's edits leave it as read (its records copy their bytes
     // first); a later save's patch it in place. Empty after DeleteContents.
     [[nodiscard]] Image KeptImageBytes() const noexcept { return keptBytes_; }
-    void ResetLoadParameters();
     void DeleteContents();
     // Reads the file whole and scans it. Throws FileError when the file cannot be read;
     // reports "ERROR: Invalid .SAV File" to the sink and returns false for a refused
@@ -125,16 +85,14 @@ public:
     void SetInstallFolderFinder(InstallFolderFinder finder) { installFinder_ = std::move(finder); }
 
     // --- Writing -----------------------------------------------------------------------
-    // Writes the header, every record and the loose values in the file's fixed order.
-    // Throws FileError from the output.
-    void WriteSaveFile(Output& out) const;
+    // Writes the whole file as its content holds it. Throws FileError from the output.
+    void WriteSaveFile(Output& out) const { content_->write(out); }
 
     // --- Changes -------------------------------------------------------------------------
     // Every change a face makes is one of these commands: executed, kept in the document's
     // history and told to every observer once. Each returns false, and leaves no entry,
     // when it changes nothing (a value set to what it holds) or cannot be made; ranges and
-    // refusal words are the form model's. The record operations further down are what the
-    // commands use.
+    // refusal words are the form model's.
     bool EditGold(std::int32_t slot, std::int32_t gold);
     // One condition by its bit. Setting back one that was changed since the file was last
     // written takes that change out of the history instead of adding one.
@@ -180,106 +138,69 @@ public:
     // Where the record opened in a slot stands now (exchanges move records).
     [[nodiscard]] std::int32_t CurrentSlotOf(std::int32_t openedSlot) const noexcept;
 
-    // --- The generation -----------------------------------------------------------------
-    [[nodiscard]] Generation GetGeneration() const noexcept { return LaterFile ? Generation::Later : Generation::Early; }
+    // --- The generation and what it offers ---------------------------------------------
+    [[nodiscard]] Generation GetGeneration() const noexcept { return content_->generation(); }
     // A later-generation save Marrow does not fully know: shown, never written.
-    [[nodiscard]] bool IsReadOnly() const noexcept { return LaterFile && LaterFile->readOnly(); }
+    [[nodiscard]] bool IsReadOnly() const noexcept { return content_->readOnly(); }
     // Why a read-only save cannot be written, in words for the user; empty otherwise.
-    // LaterFile->readOnlyReason() gives it as a value.
-    [[nodiscard]] std::string ReadOnlyReason() const;
-    // Where the years shown come from: the calendar of the save's own rules, or the
-    // game's default calendar when the save holds none that can be read.
-    enum class CalendarSource { Save, Default };
-    [[nodiscard]] CalendarSource YearCalendar() const noexcept;
-    // The race names of the rules in force, as stored (each ends with its 40-byte field);
-    // nullptr when the save has no rules with race names.
-    [[nodiscard]] const std::vector<std::string>* RaceNames() const noexcept;
+    [[nodiscard]] std::string ReadOnlyReason() const { return content_->readOnlyReason(); }
+    [[nodiscard]] CalendarSource YearCalendar() const noexcept { return content_->calendarSource(); }
+    // The race names of the rules in force, as stored; nullptr when the save has no rules
+    // with race names.
+    [[nodiscard]] const std::vector<std::string>* RaceNames() const noexcept { return content_->raceNames(); }
     // The code page of the race names in the rows and the rules: the one chosen for this
     // document, else the one guessed from the names. Choosing changes how names are shown,
     // never a byte of the file, so it leaves the modified flag alone; a load forgets it.
-    [[nodiscard]] NameEncoding RaceNameEncoding() const noexcept;
-    [[nodiscard]] NameEncoding GuessedRaceNameEncoding() const noexcept;
+    [[nodiscard]] NameEncoding RaceNameEncoding() const noexcept
+    {
+        return chosenEncoding_.value_or(content_->guessedRaceNameEncoding());
+    }
+    [[nodiscard]] NameEncoding GuessedRaceNameEncoding() const noexcept { return content_->guessedRaceNameEncoding(); }
     void SetRaceNameEncoding(NameEncoding encoding) noexcept { chosenEncoding_ = encoding; }
-    // Edits the later generation does not support yet.
-    [[nodiscard]] bool SupportsPlayerChoice() const noexcept { return !LaterFile; }
-    [[nodiscard]] bool SupportsMulti() const noexcept { return !LaterFile; }
+    [[nodiscard]] bool SupportsPlayerChoice() const noexcept { return content_->supportsPlayerChoice(); }
+    [[nodiscard]] bool SupportsMulti() const noexcept { return content_->supportsMulti(); }
 
-    // --- Values the form edits -------------------------------------------------------
-    [[nodiscard]] std::int32_t GetCurrentTurn() const { return LaterFile ? LaterFile->currentTurn() : Game.GetCurrentTurn(); }
-    [[nodiscard]] std::int32_t GetCurrentYear() const;
+    // --- Values the form shows ---------------------------------------------------------
+    [[nodiscard]] std::int32_t GetCurrentTurn() const { return content_->currentTurn(); }
+    [[nodiscard]] std::int32_t GetCurrentYear() const { return content_->currentYear(); }
     // Victory conditions in bits 0-4 (domination, space race, diplomatic, conquest, cultural).
-    [[nodiscard]] std::uint32_t GetVictoryFlags() const;
-    void SetVictoryFlags(std::uint32_t flags);
-    [[nodiscard]] bool IsMulti() const { return !LaterFile && Game.IsMulti(); }
-    void SetMulti(bool on);
-    [[nodiscard]] std::uint32_t GetRandomSeed() const;
-    void SetRandomSeed(std::uint32_t seed);
-    [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const;
-    [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const;
-
+    [[nodiscard]] std::uint32_t GetVictoryFlags() const { return content_->victoryFlags(); }
+    [[nodiscard]] bool IsMulti() const { return content_->multi(); }
+    [[nodiscard]] std::uint32_t GetRandomSeed() const { return content_->seed(); }
+    [[nodiscard]] std::int32_t TurnToYear(std::int32_t turn) const { return content_->yearOfTurn(turn); }
+    [[nodiscard]] std::int32_t YearToTurn(std::int32_t year) const { return content_->turnOfYear(year); }
     // The retirement date as a turn: the early generation keeps a year (shown through the
     // calendar), the later one the end turn itself.
-    struct TurnRange {
-        std::int32_t minimum;
-        std::int32_t maximum;
-    };
-    [[nodiscard]] TurnRange RetirementTurnRange() const noexcept;
+    [[nodiscard]] TurnRange RetirementTurnRange() const noexcept { return content_->retirementTurnRange(); }
     // Why the retirement turn cannot be changed although the save can be written, in
     // words for the user; empty when it can be.
-    [[nodiscard]] std::string RetirementTurnLockedReason() const;
-    [[nodiscard]] std::int32_t GetRetirementYear() const;
-    [[nodiscard]] std::int32_t GetRetirementTurn() const;
-    // false: the turn lies outside the range, or it is locked (nothing changed).
-    bool SetRetirementTurn(std::int32_t turn);
+    [[nodiscard]] std::string RetirementTurnLockedReason() const { return content_->retirementTurnLockedReason(); }
+    [[nodiscard]] std::int32_t GetRetirementYear() const { return content_->retirementYear(); }
+    [[nodiscard]] std::int32_t GetRetirementTurn() const { return content_->retirementTurn(); }
 
-    // Exchanges two player slots and every owner field, mask and per-player entry that
-    // names them. No-op for a slot with itself; false (nothing changed) for a slot
-    // outside 0..31 or one that holds no record.
-    bool ExchangePlayerSlots(int a, int b);
-
+    // --- Civilisations ------------------------------------------------------------------
     // Every slot that holds a race, in slot order: the one list of civilisations that the
     // form's rows and every report are made from.
-    [[nodiscard]] std::vector<CivSlot> Civilisations() const;
-    // The form's civilisation rows: one per live LEAD record, in slot order.
+    [[nodiscard]] std::vector<CivSlot> Civilisations() const { return content_->civilisations(); }
+    // The form's civilisation rows: one per live record, in slot order.
     std::int32_t FillCivRows(std::vector<CVCI>& rows) const;
     // Each row's gold and the row chosen as the player's, as commands (EditGold,
     // EditHumanPlayer); rows that hold what the document holds change nothing.
     void ApplyCivRows(std::vector<CVCI>& rows);
-    // Whether a slot holds a civilisation whose gold can be set (a LEAD record; in the
-    // later generation one with a race), and setting it by the treasury rule.
-    [[nodiscard]] bool HasCivilisation(std::int32_t slot) const noexcept;
-    bool SetGold(std::int32_t slot, std::int32_t gold);
-    // The LEAD record in a slot; nullptr for an empty slot or one outside the table.
-    [[nodiscard]] CLEAD* LeadInSlot(std::int32_t slot) noexcept;
-    [[nodiscard]] const CLEAD* LeadInSlot(std::int32_t slot) const noexcept;
-
-    // Slot of the human player's civilisation: the second live record's, -1 with fewer
-    // than two. Exchanging two live records leaves it where it is.
-    [[nodiscard]] std::int32_t HumanSlot() const noexcept;
-
+    // Whether a slot holds a civilisation whose gold can be set.
+    [[nodiscard]] bool HasCivilisation(std::int32_t slot) const noexcept { return content_->hasCivilisation(slot); }
+    // Slot of the human player's civilisation as the file has it: in the early generation
+    // the second live record's, -1 with fewer than two.
+    [[nodiscard]] std::int32_t HumanSlot() const noexcept { return content_->humanSlot(); }
     // The one rule for choosing the human player's civilisation, shared by the form and the
     // command line: the record in slot moves into slot 1, the game's human slot. Choosing
     // the civilisation already shown as the player's (PlayerSlot()), or the one already in
     // slot 1, exchanges nothing.
     [[nodiscard]] bool ChoosingChangesSlots(std::int32_t slot) const noexcept;
-    // true when slots were exchanged.
-    bool ChooseHumanPlayer(std::int32_t slot);
-
-    // Whether the good words have their place: GAME announces CONT sections and at least
-    // that many were loaded. Otherwise they cannot be found again and are kept as zeros.
-    [[nodiscard]] bool GoodWordsPlaced() const noexcept
-    {
-        return ContCount > 0 && ContList.size() >= static_cast<std::size_t>(ContCount) && GoodCount > 0;
-    }
-
-    // Counts of the records as loaded, for reports.
-    [[nodiscard]] int LeadCount() const;
 
 private:
-    // Runs an edit as a command: records what it changes, keeps it, tells the observers.
-    // false when it changed nothing and always is not set.
-    bool execute(DocumentCommand command, const std::function<bool()>& edit, bool always = false);
-    void apply(DocumentCommand& command, ChangeDirection direction);
+    // Runs a content's edit as a command; false when it changed nothing.
+    bool executeChange(DocumentCommand command, std::optional<ContentChange> change);
     // Undo or Redo: one step through the history.
     bool step(ChangeDirection direction);
     void announce(DocumentChange change);
@@ -293,11 +214,8 @@ private:
     [[nodiscard]] bool readImage(Image image, MessageSink& sink);
     // Keeps the image and reads it into the emptied document (OpenFile's and OpenImage's).
     [[nodiscard]] bool load(FileImage file, MessageSink& sink);
-    [[nodiscard]] std::vector<CivSlot> laterCivilisations() const;
-    // Takes the loose words before the PALV at cursor; returns where the bytes it took begin.
-    [[nodiscard]] std::size_t readPalvPrefix(Image image, std::size_t cursor, std::size_t takenEnd);
-    [[nodiscard]] bool sameRulesCounts(const CBIC_& rules) const;
 
+    std::unique_ptr<SaveContent> content_;
     // Keeps the image alive as long as the records that view it: DeleteContents drops
     // them first, and a view never reads its bytes while it is destroyed.
     std::shared_ptr<void> keeper_;

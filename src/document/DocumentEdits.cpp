@@ -32,28 +32,25 @@ bool mergesInto(const DocumentCommand& top, const DocumentCommand& next) noexcep
 
 } // namespace
 
-bool CMarrowDoc::execute(DocumentCommand command, const std::function<bool()>& edit, bool always)
+bool CMarrowDoc::executeChange(DocumentCommand command, std::optional<ContentChange> made)
 {
-    const bool wasModified = IsModified();
-    if (LaterFile) {
-        command.patches.reserve(later::LaterSave::kMaxPatchedBytes);
-        LaterFile->setPatchRecorder(&command.patches);
-        const bool done = edit();
-        LaterFile->setPatchRecorder(nullptr);
-        if (!done || (command.patches.empty() && !always)) {
-            LaterFile->applyPatches(command.patches, false);
-            return false;
-        }
-    } else if (!edit()) {
+    if (!made)
         return false;
-    }
-
-    DocumentChange change = command.change;
+    const bool wasModified = IsModified();
+    command.undo = std::move(made->undo);
+    command.redo = std::move(made->redo);
+    const DocumentChange change = command.change;
     if (DocumentCommand* top = history_.mergeableTop(); top != nullptr && mergesInto(*top, command)) {
-        mergePatches(top->patches, command.patches);
+        // Made again in order, taken back in reverse: exact for both records.
+        top->redo = [first = std::move(top->redo), second = std::move(command.redo)] {
+            first();
+            second();
+        };
+        top->undo = [first = std::move(top->undo), second = std::move(command.undo)] {
+            second();
+            first();
+        };
         top->after = command.after;
-        if (command.redo)
-            top->redo = std::move(command.redo);
         history_.touchTop();
     } else {
         history_.push(std::move(command));
@@ -62,15 +59,6 @@ bool CMarrowDoc::execute(DocumentCommand command, const std::function<bool()>& e
     announce(change);
     afterModifiedMayHaveChanged(wasModified);
     return true;
-}
-
-void CMarrowDoc::apply(DocumentCommand& command, ChangeDirection direction)
-{
-    const bool forward = direction != ChangeDirection::Undone;
-    if (LaterFile)
-        LaterFile->applyPatches(command.patches, forward);
-    else if (forward ? command.redo : command.undo)
-        (forward ? command.redo : command.undo)();
 }
 
 bool CMarrowDoc::cancelEarlier(const std::function<bool(const DocumentCommand&)>& matches,
@@ -82,7 +70,7 @@ bool CMarrowDoc::cancelEarlier(const std::function<bool(const DocumentCommand&)>
     const bool wasModified = IsModified();
     history_.dropRedo();
     DocumentCommand& earlier = history_.at(*found);
-    apply(earlier, ChangeDirection::Undone);
+    earlier.undo();
     const DocumentChange change = earlier.change;
     history_.erase(*found);
     ++revision_;
@@ -161,7 +149,7 @@ bool CMarrowDoc::step(ChangeDirection direction)
         return false;
     const bool wasModified = IsModified();
     DocumentCommand& command = back ? history_.stepBack() : history_.stepForward();
-    apply(command, direction);
+    (back ? command.undo : command.redo)();
     DocumentChange change = command.change;
     change.direction = direction;
     ++revision_;
@@ -200,16 +188,8 @@ bool CMarrowDoc::EditGold(std::int32_t slot, std::int32_t gold)
 {
     if (IsReadOnly() || !HasCivilisation(slot))
         return false;
-    const std::int32_t before = LaterFile ? LaterFile->treasury(slot) : LeadInSlot(slot)->GetTreasury();
-    if (before == gold)
-        return false;
-    DocumentCommand command = commandOf(ChangeKind::Gold, before, gold, slot);
-    if (!LaterFile) {
-        // The treasury rule puts the old sum back exactly: only the second word moves.
-        command.redo = [this, slot, gold] { LeadInSlot(slot)->SetTreasury(gold); };
-        command.undo = [this, slot, before] { LeadInSlot(slot)->SetTreasury(before); };
-    }
-    return execute(std::move(command), [this, slot, gold] { return SetGold(slot, gold); });
+    const std::int32_t before = content_->treasury(slot);
+    return executeChange(commandOf(ChangeKind::Gold, before, gold, slot), content_->setTreasury(slot, gold));
 }
 
 bool CMarrowDoc::EditVictoryCondition(std::uint32_t bit, bool on)
@@ -226,76 +206,31 @@ bool CMarrowDoc::EditVictoryCondition(std::uint32_t bit, bool on)
     };
     if (cancelEarlier(sameCondition, [](const DocumentCommand&) { return true; }))
         return true;
-    const auto set = [this, bit](bool value) {
-        SetVictoryFlags((GetVictoryFlags() & ~bit) | (value ? bit : 0u));
-    };
     DocumentCommand command = commandOf(ChangeKind::Victory, held, on);
     command.change.victoryBit = bit;
-    if (!LaterFile) {
-        command.redo = [set, on] { set(on); };
-        command.undo = [set, held] { set(held); };
-    }
-    return execute(std::move(command), [set, on] {
-        set(on);
-        return true;
-    });
+    return executeChange(std::move(command), content_->setVictoryCondition(bit, on));
 }
 
 bool CMarrowDoc::EditMulti(bool on)
 {
     if (IsReadOnly() || !SupportsMulti())
         return false;
-    const bool held = IsMulti();
-    if (held == on)
-        return false;
-    DocumentCommand command = commandOf(ChangeKind::Multi, held, on);
-    command.redo = [this, on] { Game.SetMulti(on); };
-    command.undo = [this, held] { Game.SetMulti(held); };
-    return execute(std::move(command), [this, on] {
-        SetMulti(on);
-        return true;
-    });
+    return executeChange(commandOf(ChangeKind::Multi, IsMulti(), on), content_->setMulti(on));
 }
 
 bool CMarrowDoc::EditSeed(std::uint32_t seed)
 {
     if (IsReadOnly())
         return false;
-    const std::uint32_t held = GetRandomSeed();
-    if (held == seed)
-        return false;
-    DocumentCommand command = commandOf(ChangeKind::Seed, held, seed);
-    if (!LaterFile) {
-        command.redo = [this, seed] { Game.SetRandomSeed(seed); };
-        command.undo = [this, held] { Game.SetRandomSeed(held); };
-    }
-    return execute(std::move(command), [this, seed] {
-        SetRandomSeed(seed);
-        return true;
-    });
+    return executeChange(commandOf(ChangeKind::Seed, GetRandomSeed(), seed), content_->setSeed(seed));
 }
 
 bool CMarrowDoc::EditRetirementTurn(std::int32_t turn, bool always)
 {
-    const TurnRange range = RetirementTurnRange();
-    if (IsReadOnly() || turn < range.minimum || turn > range.maximum || !RetirementTurnLockedReason().empty())
+    if (IsReadOnly() || !RetirementTurnLockedReason().empty())
         return false;
-    if (LaterFile) {
-        DocumentCommand command = commandOf(ChangeKind::Retirement, LaterFile->endTurn(), turn);
-        return execute(std::move(command), [this, turn] { return SetRetirementTurn(turn); }, always);
-    }
-    // The early generation keeps a year: the turn's, which need not be the year held.
-    const std::int32_t before = RetirementYear;
-    const std::int32_t after = TurnToYear(turn);
-    if (before == after && !always)
-        return false;
-    DocumentCommand command = commandOf(ChangeKind::Retirement, before, after);
-    command.redo = [this, after] { RetirementYear = after; };
-    command.undo = [this, before] { RetirementYear = before; };
-    return execute(std::move(command), [this, after] {
-        RetirementYear = after;
-        return true;
-    });
+    return executeChange(commandOf(ChangeKind::Retirement, GetRetirementTurn(), turn),
+                         content_->setRetirementTurn(turn, always));
 }
 
 bool CMarrowDoc::EditHumanPlayer(std::int32_t slot)
@@ -317,46 +252,28 @@ bool CMarrowDoc::EditHumanPlayer(std::int32_t slot)
     };
     if (cancelEarlier(sameExchange, leavesSlotsAlone))
         return true;
+    std::optional<ContentChange> exchanged = content_->exchangePlayerSlots(kHumanPlayerSlot, slot);
+    if (!exchanged)
+        return false;
+    // The record moved into the human's slot is the player's from now on.
     const std::int32_t previous = playerSlot_;
-    // A city's exchange moves the building entries of its old owner only; exchanging back
-    // would also move those that named the other civilisation, so they are put back as
-    // they were. Every other field the exchange touches swaps back by itself.
-    struct EntryPlayer {
-        std::size_t city;
-        std::int32_t entry;
-        std::int32_t player;
+    const auto slots = [this, slot] {
+        for (std::int32_t& opened : slotOfOpened_)
+            opened = opened == slot ? kHumanPlayerSlot : opened == kHumanPlayerSlot ? slot : opened;
     };
-    std::vector<EntryPlayer> entries;
-    const std::int32_t pa = LeadInSlot(kHumanPlayerSlot)->GetPlayerNumber();
-    const std::int32_t pb = LeadInSlot(slot)->GetPlayerNumber();
-    for (std::size_t city = 0; city < CityList.size(); ++city) {
-        const CBINF& binf = CityList[city].Binf;
-        for (std::int32_t entry = 0; entry < binf.GetEntryCount(); ++entry) {
-            const std::int32_t player = binf.GetEntryPlayer(entry);
-            if (player == pa || player == pb)
-                entries.push_back({city, entry, player});
-        }
-    }
-    DocumentCommand command = commandOf(ChangeKind::Player, previous, kHumanPlayerSlot, slot);
-    command.redo = [this, slot] {
-        (void)ExchangePlayerSlots(kHumanPlayerSlot, slot);
-        playerSlot_ = kHumanPlayerSlot;
-    };
-    command.undo = [this, slot, previous, entries = std::move(entries)] {
-        (void)ExchangePlayerSlots(kHumanPlayerSlot, slot);
-        for (const EntryPlayer& held : entries) {
-            CBINF& binf = CityList[held.city].Binf;
-            if (binf.GetEntryPlayer(held.entry) != held.player)
-                binf.SetEntryPlayer(held.entry, held.player);
-        }
+    playerSlot_ = kHumanPlayerSlot;
+    slots();
+    exchanged->undo = [this, undo = std::move(exchanged->undo), slots, previous] {
+        undo();
+        slots();
         playerSlot_ = previous;
     };
-    return execute(std::move(command), [this, slot] {
-        if (!ChooseHumanPlayer(slot))
-            return false;
+    exchanged->redo = [this, redo = std::move(exchanged->redo), slots] {
+        redo();
+        slots();
         playerSlot_ = kHumanPlayerSlot;
-        return true;
-    });
+    };
+    return executeChange(commandOf(ChangeKind::Player, previous, kHumanPlayerSlot, slot), std::move(exchanged));
 }
 
 } // namespace marrow

@@ -3,7 +3,6 @@
 // are done, and where the file on disk stands (the clean point).
 
 #include "DocumentChange.h"
-#include "savefile/BytePatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,15 +12,14 @@
 
 namespace marrow {
 
-// One change to a document, as it can be taken back and made again. A later save's
-// command keeps the bytes it patched; an early save's swaps the record fields it changed.
+// One change to a document, as it can be taken back and made again: the content's
+// record of it (a later save's patched bytes, an early save's record fields).
 struct DocumentCommand {
     DocumentChange change;
     // The value before and after (the gold, the turn, 0 or 1 for a switch), for merging
     // and for recognising a change that takes an earlier one back.
     std::int64_t before = 0;
     std::int64_t after = 0;
-    BytePatches patches;
     std::function<void()> redo;
     std::function<void()> undo;
 };

@@ -202,12 +202,13 @@ std::optional<SquareInfo> WorldMap::describe(std::int32_t x, std::int32_t y) con
 
 MapReading readWorldMap(const CMarrowDoc& doc)
 {
-    if (doc.LaterFile == nullptr) {
+    const later::LaterSave* save = doc.Later();
+    if (save == nullptr) {
         MapReading none;
         none.why = "This save is of the early generation: Marrow does not know where its terrain is kept, so it draws no map.";
         return none;
     }
-    return MapReader::read(*doc.LaterFile, doc.RaceNameEncoding(), doc.ReadOnlyReason());
+    return MapReader::read(*save, doc.RaceNameEncoding(), doc.ReadOnlyReason());
 }
 
 } // namespace marrow::map

@@ -94,7 +94,7 @@ TEST_P(FormModelGoldTest, TypedGold)
     EXPECT_EQ(doc->IsModified(), changed);
     EXPECT_EQ(doc->CanUndo(), changed);
     EXPECT_EQ(told.fields, changed ? std::vector<ChangeKind>{ChangeKind::Gold} : std::vector<ChangeKind>{});
-    EXPECT_EQ(doc->LeadInSlot(1)->GetTreasury(), c.held);
+    EXPECT_EQ(doc->Early().LeadInSlot(1)->GetTreasury(), c.held);
 }
 
 const char* const kRange = "Please enter an integer between 0 and 99999999.";
@@ -152,7 +152,7 @@ TEST(FormModelTest, PlayerChoiceMovesTheRecordAtOnceAndChoosingBackTakesItBack)
 
     ASSERT_TRUE(model.choosePlayer(2).accepted);  // Egyptians, slot 3
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(doc->LeadInSlot(1)->GetRaceIndex(), 3);
+    EXPECT_EQ(doc->Early().LeadInSlot(1)->GetRaceIndex(), 3);
     // The list keeps its order; its rows name where the records now stand.
     EXPECT_EQ(model.civilisations()[2].slot, 1);
     EXPECT_TRUE(model.civilisations()[2].isPlayer);
@@ -161,7 +161,7 @@ TEST(FormModelTest, PlayerChoiceMovesTheRecordAtOnceAndChoosingBackTakesItBack)
 
     // The gold of a row reaches its own civilisation wherever its record stands.
     ASSERT_TRUE(model.setGold(0, 999).accepted);
-    EXPECT_EQ(doc->LeadInSlot(3)->GetTreasury(), 999);
+    EXPECT_EQ(doc->Early().LeadInSlot(3)->GetTreasury(), 999);
     ASSERT_TRUE(doc->Undo());
 
     // Choosing the first player's civilisation again: no exchange left, nothing to save.

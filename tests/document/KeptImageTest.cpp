@@ -62,49 +62,49 @@ TEST(KeptImageTest, EditsNeverChangeTheImage)
     const ByteVector original = buildSave(standardSave());
     const auto doc = openDocument(original);
     ASSERT_EQ(imageOf(*doc), original);
-    ASSERT_TRUE(doc->TileList[0].Data.viewsImage());
+    ASSERT_TRUE(doc->Early().TileList[0].Data.viewsImage());
 
     struct Edit {
         const char* what;
         std::function<void(CMarrowDoc&)> apply;
     };
     const std::vector<Edit> edits = {
-        {"tile owner", [](CMarrowDoc& d) { d.TileList[0].SetOwner(5); }},
-        {"the same tile owner again", [](CMarrowDoc& d) { d.TileList[0].SetOwner(6); }},
-        {"tile masks", [](CMarrowDoc& d) { d.TileList[2].ExchangeSlotBits(1, 3); }},
-        {"unit owner", [](CMarrowDoc& d) { d.UnitList[0].SetOwner(4); }},
-        {"the same unit owner again", [](CMarrowDoc& d) { d.UnitList[0].SetOwner(2); }},
-        {"colony owner", [](CMarrowDoc& d) { d.ClnyList[0].SetOwner(7); }},
-        {"treasury", [](CMarrowDoc& d) { d.SetGold(1, 12345); }},
-        {"exchange of two slots", [](CMarrowDoc& d) { d.ExchangePlayerSlots(3, 4); }},
+        {"tile owner", [](CMarrowDoc& d) { d.Early().TileList[0].SetOwner(5); }},
+        {"the same tile owner again", [](CMarrowDoc& d) { d.Early().TileList[0].SetOwner(6); }},
+        {"tile masks", [](CMarrowDoc& d) { d.Early().TileList[2].ExchangeSlotBits(1, 3); }},
+        {"unit owner", [](CMarrowDoc& d) { d.Early().UnitList[0].SetOwner(4); }},
+        {"the same unit owner again", [](CMarrowDoc& d) { d.Early().UnitList[0].SetOwner(2); }},
+        {"colony owner", [](CMarrowDoc& d) { d.Early().ClnyList[0].SetOwner(7); }},
+        {"treasury", [](CMarrowDoc& d) { d.EditGold(1, 12345); }},
+        {"exchange of two slots", [](CMarrowDoc& d) { d.Early().ExchangePlayerSlots(3, 4); }},
     };
     for (const auto& edit : edits) {
         edit.apply(*doc);
         EXPECT_EQ(imageOf(*doc), original) << edit.what;
     }
     // The second edit of a field edits the record's own copy, not the image's bytes again.
-    EXPECT_EQ(doc->TileList[0].GetOwner(), 6);
-    EXPECT_EQ(doc->UnitList[0].GetOwner(), 2);
-    EXPECT_FALSE(doc->TileList[0].Data.viewsImage());
-    EXPECT_EQ(savedBytes(doc->TileList[0]), tileOwnerSection(6));
+    EXPECT_EQ(doc->Early().TileList[0].GetOwner(), 6);
+    EXPECT_EQ(doc->Early().UnitList[0].GetOwner(), 2);
+    EXPECT_FALSE(doc->Early().TileList[0].Data.viewsImage());
+    EXPECT_EQ(savedBytes(doc->Early().TileList[0]), tileOwnerSection(6));
     // Records no edit reached still view the image.
-    EXPECT_TRUE(doc->TileList[4].Data.viewsImage());
+    EXPECT_TRUE(doc->Early().TileList[4].Data.viewsImage());
 }
 
 TEST(KeptImageTest, CopiesOfARecordEditIndependently)
 {
     const auto doc = openDocument(buildSave(standardSave()));
-    doc->TileList[0].SetOwner(5);
-    CTILE copy = doc->TileList[0];   // shares the edited bytes until one of them is edited
-    CTILE viewing = doc->TileList[1];  // shares the image
-    doc->TileList[0].SetOwner(6);
+    doc->Early().TileList[0].SetOwner(5);
+    CTILE copy = doc->Early().TileList[0];   // shares the edited bytes until one of them is edited
+    CTILE viewing = doc->Early().TileList[1];  // shares the image
+    doc->Early().TileList[0].SetOwner(6);
     copy.SetOwner(9);
     viewing.SetOwner(8);
-    EXPECT_EQ(doc->TileList[0].GetOwner(), 6);
+    EXPECT_EQ(doc->Early().TileList[0].GetOwner(), 6);
     EXPECT_EQ(copy.GetOwner(), 9);
     EXPECT_EQ(viewing.GetOwner(), 8);
-    EXPECT_EQ(doc->TileList[1].GetOwner(), 3);
-    EXPECT_TRUE(doc->TileList[1].Data.viewsImage());
+    EXPECT_EQ(doc->Early().TileList[1].GetOwner(), 3);
+    EXPECT_TRUE(doc->Early().TileList[1].Data.viewsImage());
 }
 
 // A record edited owns its bytes, so a copy of it outlives the document; one that was
@@ -115,10 +115,10 @@ TEST(KeptImageTest, EditedRecordsOwnTheirBytesBeyondTheDocument)
     const SavePlan plan = standardSave();
     const ScratchSave file(buildSave(plan));
     auto doc = file.open();
-    doc->TileList[1].SetOwner(4);
-    doc->UnitList[0].SetOwner(2);
-    const CTILE tile = doc->TileList[1];
-    const CUNIT unit = doc->UnitList[0];
+    doc->Early().TileList[1].SetOwner(4);
+    doc->Early().UnitList[0].SetOwner(2);
+    const CTILE tile = doc->Early().TileList[1];
+    const CUNIT unit = doc->Early().UnitList[0];
     ASSERT_FALSE(tile.Data.viewsImage() || unit.Data.viewsImage());
     doc.reset();
     EXPECT_EQ(savedBytes(tile), tileOwnerSection(4));
@@ -132,17 +132,17 @@ TEST(KeptImageTest, OpeningAgainViewsTheNewImage)
     const SavePlan plan = standardSave();
     const ScratchSave file(buildSave(plan));
     auto doc = file.open();
-    doc->TileList[1].SetOwner(4);
+    doc->Early().TileList[1].SetOwner(4);
     CollectingSink sink;
     ASSERT_TRUE(doc->OpenFile(file.path(), sink));
     const Image image = doc->KeptImageBytes();
-    ASSERT_EQ(doc->TileList.size(), plan.tiles.size());
+    ASSERT_EQ(doc->Early().TileList.size(), plan.tiles.size());
     for (std::size_t i = 0; i < plan.tiles.size(); ++i) {
-        const auto section = doc->TileList[i].unchangedSection();
+        const auto section = doc->Early().TileList[i].unchangedSection();
         ASSERT_FALSE(section.empty()) << "tile " << i;
         EXPECT_TRUE(section.data() >= image.data() && section.data() + section.size() <= image.data() + image.size())
             << "tile " << i;
-        EXPECT_EQ(savedBytes(doc->TileList[i]), plan.tiles[i]) << "tile " << i;
+        EXPECT_EQ(savedBytes(doc->Early().TileList[i]), plan.tiles[i]) << "tile " << i;
     }
 }
 
@@ -172,8 +172,8 @@ TEST(KeptImageTest, CopyOnWriteOfTheLastSectionOfTheImage)
         docs.emplace_back("opened", file.open());
         docs.emplace_back("read from a buffer", loadSave(save, sink));
         for (auto& [how, doc] : docs) {
-            ASSERT_EQ(doc->TileList.size(), 1u) << c.what << ", " << how;
-            CTILE& tile = doc->TileList[0];
+            ASSERT_EQ(doc->Early().TileList.size(), 1u) << c.what << ", " << how;
+            CTILE& tile = doc->Early().TileList[0];
             const Image image = doc->KeptImageBytes();
             ASSERT_EQ(tile.Data.end(), image.data() + image.size()) << c.what << ", " << how;
             c.edit(tile);

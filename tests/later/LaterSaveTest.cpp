@@ -66,7 +66,7 @@ struct ExpectedReason {
 void expectReason(const CMarrowDoc& doc, const ExpectedReason& expected)
 {
     ASSERT_TRUE(doc.IsReadOnly());
-    const auto& reason = doc.LaterFile->readOnlyReason();
+    const auto& reason = doc.Later()->readOnlyReason();
     ASSERT_TRUE(reason.has_value());
     SCOPED_TRACE(doc.ReadOnlyReason());
     EXPECT_EQ(reason->kind, expected.kind);
@@ -183,26 +183,26 @@ TEST(LaterEditTest, EachEditChangesExactlyItsBytes)
     const test::LaterOffsets at = test::laterOffsets(plan);
     const std::vector<EditCase> cases = {
         // Gold 75 -> 5000 moves the second treasury word only; the first stays.
-        {"gold", [](CMarrowDoc& d) { EXPECT_TRUE(d.SetGold(1, 5000)); },
+        {"gold", [](CMarrowDoc& d) { EXPECT_TRUE(d.EditGold(1, 5000)); },
          [](const auto& o) { return word(o.leadBodies[1] + 44, {0, 1}); }},
         // Conquest (bit 3) off: 0x481DF -> 0x481D7.
-        {"victory", [](CMarrowDoc& d) { d.SetVictoryFlags(d.GetVictoryFlags() & ~8u); },
+        {"victory", [](CMarrowDoc& d) { test::setVictoryFlags(d, d.GetVictoryFlags() & ~8u); },
          [](const auto& o) { return word(o.gameBody + 8, {0}); }},
         // All five off: the bits above 4 (0x481C0) stay.
-        {"victory keeps other bits", [](CMarrowDoc& d) { d.SetVictoryFlags(0); },
+        {"victory keeps other bits", [](CMarrowDoc& d) { test::setVictoryFlags(d, 0); },
          [](const auto& o) { return word(o.gameBody + 8, {0}); }},
-        {"seed", [](CMarrowDoc& d) { d.SetRandomSeed(0x01020304); }, [](const auto& o) { return word(o.gameBody + 64); }},
+        {"seed", [](CMarrowDoc& d) { d.EditSeed(0x01020304); }, [](const auto& o) { return word(o.gameBody + 64); }},
         // End turn 540 -> 1000 in GAME and in the rules block's turn limit.
-        {"end turn", [](CMarrowDoc& d) { EXPECT_TRUE(d.SetRetirementTurn(1000)); },
+        {"end turn", [](CMarrowDoc& d) { EXPECT_TRUE(d.EditRetirementTurn(1000)); },
          [](const auto& o) {
              auto both = word(o.gameBody + 592, {0, 1});
              both.merge(word(o.turnLimit, {0, 1}));
              return both;
          }},
-        {"end turn out of range", [](CMarrowDoc& d) { EXPECT_FALSE(d.SetRetirementTurn(1001)); EXPECT_FALSE(d.SetRetirementTurn(0)); },
+        {"end turn out of range", [](CMarrowDoc& d) { EXPECT_FALSE(d.EditRetirementTurn(1001)); EXPECT_FALSE(d.EditRetirementTurn(0)); },
          [](const auto&) { return std::set<std::size_t>{}; }},
-        {"multi is not in this generation", [](CMarrowDoc& d) { d.SetMulti(true); }, [](const auto&) { return std::set<std::size_t>{}; }},
-        {"no exchange of slots", [](CMarrowDoc& d) { EXPECT_FALSE(d.ExchangePlayerSlots(1, 2)); },
+        {"multi is not in this generation", [](CMarrowDoc& d) { d.EditMulti(true); }, [](const auto&) { return std::set<std::size_t>{}; }},
+        {"no exchange of slots", [](CMarrowDoc& d) { EXPECT_FALSE(d.EditHumanPlayer(2)); },
          [](const auto&) { return std::set<std::size_t>{}; }},
     };
     for (const auto& c : cases) {
@@ -227,7 +227,7 @@ TEST(LaterEditTest, GoldFromTheRowsReachesOnlyChangedCivilisations)
     doc->ApplyCivRows(rows);
     const auto at = test::laterOffsets({});
     EXPECT_EQ(differences(original, test::writeSave(*doc)), word(at.leadBodies[2] + 44, {0}));
-    EXPECT_EQ(doc->LaterFile->treasury(2), 301);
+    EXPECT_EQ(doc->Later()->treasury(2), 301);
 }
 
 TEST(LaterReadOnlyTest, EveryCutShortCopyOpensReadOnlyAndIsNeverWritten)
@@ -348,7 +348,7 @@ TEST(LaterGenerationTest, ACompressedSaveIsWrittenBackCompressedWithItsEdit)
     ASSERT_TRUE(doc->OpenFile(path, sink));
     ASSERT_EQ(doc->GetGeneration(), Generation::Later);
     EXPECT_TRUE(doc->WasCompressed());
-    doc->SetRandomSeed(0x01020304);
+    doc->EditSeed(0x01020304);
     saveDocument(*doc, path);
 
     const ByteVector stored = test::readFile(path.string());
@@ -499,7 +499,7 @@ TEST(LaterEditTest, TheEndTurnChangesInBothCopiesOrInNeither)
     ASSERT_FALSE(doc->IsReadOnly()) << doc->ReadOnlyReason();
     EXPECT_FALSE(doc->RetirementTurnLockedReason().empty());
     EXPECT_EQ(doc->YearCalendar(), CMarrowDoc::CalendarSource::Default);
-    EXPECT_FALSE(doc->SetRetirementTurn(600));
+    EXPECT_FALSE(doc->EditRetirementTurn(600));
     EXPECT_EQ(test::writeSave(*doc), bytes);
 
     const auto intact = openLater(test::buildLaterSave(plan), sink);

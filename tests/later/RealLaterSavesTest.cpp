@@ -117,7 +117,7 @@ TEST_P(RealLaterSaveTest, WalksToItsEndAndShowsTheGame)
     ASSERT_EQ(doc->GetGeneration(), Generation::Later);
     EXPECT_FALSE(doc->IsReadOnly()) << doc->ReadOnlyReason();
     EXPECT_TRUE(sink_.messages.empty());
-    const later::Layout& layout = doc->LaterFile->layout();
+    const later::Layout& layout = doc->Later()->layout();
     EXPECT_EQ(layout.subVersion, save.subVersion);
     EXPECT_EQ(doc->GetCurrentTurn(), save.turn);
     EXPECT_EQ(doc->GetCurrentYear(), save.year);
@@ -133,8 +133,8 @@ TEST_P(RealLaterSaveTest, WalksToItsEndAndShowsTheGame)
 
     std::vector<std::tuple<int, int, bool>> civs;
     for (int slot = 0; slot < 32; ++slot)
-        if (doc->LaterFile->raceIndex(slot) >= 0)
-            civs.emplace_back(slot, doc->LaterFile->treasury(slot), doc->LaterFile->inPlay(slot));
+        if (doc->Later()->raceIndex(slot) >= 0)
+            civs.emplace_back(slot, doc->Later()->treasury(slot), doc->Later()->inPlay(slot));
     EXPECT_EQ(civs, save.civs);
 
     std::vector<CVCI> rows;
@@ -168,27 +168,27 @@ TEST_P(RealLaterSaveTest, EachSupportedEditChangesExactlyItsBytes)
         return !changed.empty() && *changed.begin() >= from && *changed.rbegin() < to;
     };
 
-    EXPECT_TRUE(within(changedOffsets([](CMarrowDoc& d) { d.SetRandomSeed(0xA5A5A5A5); }), gameBody + 64, gameBody + 68));
-    const auto victory = changedOffsets([](CMarrowDoc& d) { d.SetVictoryFlags(d.GetVictoryFlags() ^ 0x1F); });
+    EXPECT_TRUE(within(changedOffsets([](CMarrowDoc& d) { d.EditSeed(0xA5A5A5A5); }), gameBody + 64, gameBody + 68));
+    const auto victory = changedOffsets([](CMarrowDoc& d) { test::setVictoryFlags(d, d.GetVictoryFlags() ^ 0x1F); });
     EXPECT_EQ(victory, std::set<std::size_t>{gameBody + 8});
 
     // The end turn, and the rules block's turn limit with it (both 540 before).
-    const auto endTurn = changedOffsets([](CMarrowDoc& d) { EXPECT_TRUE(d.SetRetirementTurn(1000)); });
+    const auto endTurn = changedOffsets([](CMarrowDoc& d) { EXPECT_TRUE(d.EditRetirementTurn(1000)); });
     ASSERT_EQ(endTurn.size(), 4u);
     EXPECT_TRUE(endTurn.count(gameBody + 592) && endTurn.count(gameBody + 593));
     EXPECT_LT(*endTurn.begin(), gameBody);
     const auto reopened = [&] {
         const auto doc = open(bytes_);
-        (void)doc->SetRetirementTurn(1000);
+        (void)doc->EditRetirementTurn(1000);
         return open(test::writeSave(*doc));
     }();
     EXPECT_EQ(reopened->GetRetirementTurn(), 1000);
 
     // Gold: the second treasury word of slot 1's LEAD body only.
     const auto doc = open(bytes_);
-    const std::size_t lead = *doc->LaterFile->layout().leadBodies[1];
+    const std::size_t lead = *doc->Later()->layout().leadBodies[1];
     EXPECT_EQ(le::load32(bytes_.data() + lead), 1u);
-    EXPECT_TRUE(within(changedOffsets([](CMarrowDoc& d) { EXPECT_TRUE(d.SetGold(1, 99999999)); }), lead + 44, lead + 48));
+    EXPECT_TRUE(within(changedOffsets([](CMarrowDoc& d) { EXPECT_TRUE(d.EditGold(1, 99999999)); }), lead + 44, lead + 48));
 }
 
 TEST_P(RealLaterSaveTest, PlayerAndMultiAreNotOffered)
@@ -196,7 +196,7 @@ TEST_P(RealLaterSaveTest, PlayerAndMultiAreNotOffered)
     const auto doc = open(bytes_);
     EXPECT_FALSE(doc->SupportsPlayerChoice());
     EXPECT_FALSE(doc->SupportsMulti());
-    EXPECT_FALSE(doc->ExchangePlayerSlots(1, 2));
+    EXPECT_FALSE(doc->EditHumanPlayer(2));
     EXPECT_EQ(test::writeSave(*doc), bytes_);
 }
 

@@ -11,7 +11,7 @@ using test::ByteVector;
 std::vector<std::int32_t> racesBySlot(const CMarrowDoc& doc)
 {
     std::vector<std::int32_t> races;
-    for (const auto& lead : doc.LeadSlots)
+    for (const auto& lead : doc.Early().LeadSlots)
         races.push_back(lead ? lead->GetRaceIndex() : -1);
     return races;
 }
@@ -35,7 +35,7 @@ void choosePlayer(std::vector<CVCI>& rows, std::int32_t slot)
 // The treasury of the civilisation of race r, wherever its record now stands.
 std::int32_t goldOfRace(const CMarrowDoc& doc, std::int32_t race)
 {
-    for (const auto& lead : doc.LeadSlots) {
+    for (const auto& lead : doc.Early().LeadSlots) {
         if (lead && lead->GetRaceIndex() == race)
             return lead->GetTreasury();
     }
@@ -127,7 +127,7 @@ TEST_P(ApplyCivRowsTest, ChosenCivilisationIsExchangedOnceAndGoldFollowsTheRows)
     doc->ApplyCivRows(rows);
 
     std::vector<std::int32_t> expectedRaces = {0, 4, 2, 3, 1, 5, 6, 7, 8};
-    expectedRaces.resize(doc->LeadSlots.size(), -1);
+    expectedRaces.resize(doc->Early().LeadSlots.size(), -1);
     EXPECT_EQ(racesBySlot(*doc), expectedRaces);
     for (std::int32_t race = 1; race < 8; ++race)
         EXPECT_EQ(goldOfRace(*doc, race), 5000 + race) << race;
@@ -135,8 +135,8 @@ TEST_P(ApplyCivRowsTest, ChosenCivilisationIsExchangedOnceAndGoldFollowsTheRows)
 
     // Every row names the slot and number of its own civilisation's record.
     for (const auto& row : rows) {
-        ASSERT_NE(doc->LeadSlots[static_cast<std::size_t>(row.Slot)], nullptr);
-        EXPECT_EQ(doc->LeadSlots[static_cast<std::size_t>(row.Slot)]->GetRaceIndex(), row.RaceIndex);
+        ASSERT_NE(doc->Early().LeadSlots[static_cast<std::size_t>(row.Slot)], nullptr);
+        EXPECT_EQ(doc->Early().LeadSlots[static_cast<std::size_t>(row.Slot)]->GetRaceIndex(), row.RaceIndex);
         EXPECT_EQ(row.PlayerNumber, row.Slot + offset);
     }
     EXPECT_EQ(rowOfSlot(rows, 1)->RaceIndex, 4);
@@ -172,7 +172,7 @@ TEST(ApplyCivRowsTest, FirstLiveSlotNotZeroMovesTheChoiceIntoSlotOne)
     choosePlayer(rows, 5);
     doc->ApplyCivRows(rows);
     std::vector<std::int32_t> expectedRaces = {0, 5, 2, 3, 4, 1, 6, 7, 8};
-    expectedRaces.resize(doc->LeadSlots.size(), -1);
+    expectedRaces.resize(doc->Early().LeadSlots.size(), -1);
     EXPECT_EQ(racesBySlot(*doc), expectedRaces);
     EXPECT_EQ(rowOfSlot(rows, 1)->RaceIndex, 5);
     EXPECT_EQ(rowOfSlot(rows, 5)->RaceIndex, 1);

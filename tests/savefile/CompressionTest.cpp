@@ -548,10 +548,10 @@ TEST_F(CompressedFileTest, CompressedDefaultRulesStandInForHeaderOnlyRules)
         doc->SetInstallFolderFinder([this] { return std::optional<fs::path>(folder_.path()); });
         CollectingSink sink;
         ASSERT_TRUE(doc->OpenFile(folder_.file("game.sav", save), sink));
-        EXPECT_EQ(doc->Bic.GetRulesSource(), c.source);
+        EXPECT_EQ(doc->Early().Bic.GetRulesSource(), c.source);
         if (c.source == RulesSource::Default) {
             EXPECT_TRUE(sink.messages.empty());
-            EXPECT_EQ(doc->TechCount, defaults.techs);
+            EXPECT_EQ(doc->Early().TechCount, defaults.techs);
             EXPECT_EQ(writeSave(*doc), save);
         }
     }

@@ -67,28 +67,28 @@ std::vector<DamageCase> damageCases()
     const auto unchangedGame = [](const CMarrowDoc& doc) {
         EXPECT_EQ(doc.GetCurrentTurn(), 120);
         EXPECT_EQ(doc.GetCurrentYear(), 450);
-        EXPECT_EQ(doc.ContCount, 2);
+        EXPECT_EQ(doc.Early().ContCount, 2);
     };
     const auto yearsKept = [](const CMarrowDoc& doc) {
-        EXPECT_EQ(doc.StartYear, -4000);
-        EXPECT_EQ(doc.RetirementYear, 2050);
+        EXPECT_EQ(doc.Early().StartYear, -4000);
+        EXPECT_EQ(doc.Early().RetirementYear, 2050);
     };
     return {
         {"DamagedLastBlockOfACity",
          [](const ByteVector& b) { return withTag(b, findTag(b, "BITM"), "BITX"); },
          {"BITM load error"}, 8 + 6, 1,
          [](const CMarrowDoc& doc) {
-             ASSERT_EQ(doc.CityList.size(), 2u);
-             EXPECT_EQ(doc.CityList[0].Bitm.Length(), 0u);
-             EXPECT_EQ(doc.CityList[0].Citizens.size(), 2u);
+             ASSERT_EQ(doc.Early().CityList.size(), 2u);
+             EXPECT_EQ(doc.Early().CityList[0].Bitm.Length(), 0u);
+             EXPECT_EQ(doc.Early().CityList[0].Citizens.size(), 2u);
          }},
         {"DamagedMiddleBlockOfACity",
          [](const ByteVector& b) { return withTag(b, findTag(b, "CITY", findTag(b, "CITY") + 4), "CITX"); },
          {"CITY load error"}, 8 + 12, 1,
          [](const CMarrowDoc& doc) {
-             ASSERT_EQ(doc.CityList.size(), 2u);
-             EXPECT_EQ(doc.CityList[0].Cities[1].Length(), 0u);
-             EXPECT_EQ(doc.CityList[0].Bitm.Length(), 6u);
+             ASSERT_EQ(doc.Early().CityList.size(), 2u);
+             EXPECT_EQ(doc.Early().CityList[0].Cities[1].Length(), 0u);
+             EXPECT_EQ(doc.Early().CityList[0].Bitm.Length(), 6u);
          }},
         {"StrayGameAfterTheRealOne",
          [](const ByteVector& b) { return inserted(b, findTag(b, "TUTR"), plainSection("GAME", patternBody(10))); },
@@ -98,7 +98,7 @@ std::vector<DamageCase> damageCases()
              return inserted(b, findTag(b, "TUTR"), Bytes().tag("HIST").u32(8).i32(0x7FFFFFFF).u32(0).data);
          },
          {"HIST load error"}, 16, 1,
-         [](const CMarrowDoc& doc) { EXPECT_EQ(doc.Hist.TurnCount, 2); }},
+         [](const CMarrowDoc& doc) { EXPECT_EQ(doc.Early().Hist.TurnCount, 2); }},
         {"ColonyWithinTheLooseWordsBeforePalv",
          [](const ByteVector& b) {
              // The loose words shrink to 200 bytes: the CLNY ends 64 bytes into their span.
@@ -110,24 +110,24 @@ std::vector<DamageCase> damageCases()
          {}, 0, 0,
          [yearsKept](const CMarrowDoc& doc) {
              yearsKept(doc);
-             EXPECT_EQ(doc.ClnyList.size(), 1u);
+             EXPECT_EQ(doc.Early().ClnyList.size(), 1u);
              // The words that lie inside the CLNY are not taken a second time.
-             EXPECT_EQ(doc.PalvPrefixWords[0], 0u);
+             EXPECT_EQ(doc.Early().PalvPrefixWords[0], 0u);
          }},
         {"DamagedFirstPalv",
          [](const ByteVector& b) { return withWord(b, findTag(b, "PALV") + 4, 0x7FFFFFFF); },
          {"PALV load error"}, 8 + 16, 1,
          [yearsKept](const CMarrowDoc& doc) {
              yearsKept(doc);
-             EXPECT_EQ(doc.PalvList.size(), 1u);
+             EXPECT_EQ(doc.Early().PalvList.size(), 1u);
          }},
         {"ReplayEntryWithADamagedTag",
          [](const ByteVector& b) { return withTag(b, findTag(b, "RPLE", findTag(b, "RPLE") + 4), "RPLX"); },
          // The failed entry takes one byte; the rest of it lies after the replay section.
          {"RPLE load error"}, 8 + 2 + 3, 1,
          [](const CMarrowDoc& doc) {
-             ASSERT_EQ(doc.Rpls.Entries.size(), 1u);
-             const auto& entries = doc.Rpls.Entries[0]->Entries;
+             ASSERT_EQ(doc.Early().Rpls.Entries.size(), 1u);
+             const auto& entries = doc.Early().Rpls.Entries[0]->Entries;
              ASSERT_FALSE(entries.empty());
              ASSERT_NE(entries[0], nullptr);
              EXPECT_EQ(entries[0]->Text, "x");

@@ -103,7 +103,7 @@ protected:
         doc_ = isolatedDocument();
         CollectingSink sink;
         ASSERT_TRUE(doc_->OpenFile(target_, sink));
-        doc_->SetRandomSeed(12345);  // an edit, so the saved bytes differ from the original
+        doc_->EditSeed(12345);  // an edit, so the saved bytes differ from the original
         edited_ = writeSave(*doc_);
         ASSERT_NE(edited_, original_);
     }
@@ -274,7 +274,7 @@ TEST_P(RefusedOpenTest, IsAFileErrorNamingTheCauseAndNeverHangs)
             if (const int wrong = checkError(error, c.cause, path))
                 return 50 + wrong;
         }
-        return doc.LoadSucceeded || doc.LeadCount() != 0 || !sink.messages.empty() ? 97 : 0;
+        return doc.LoadSucceeded || doc.Early().LeadCount() != 0 || !sink.messages.empty() ? 97 : 0;
     });
     if (code == kCannotDropPrivileges)
         GTEST_SKIP() << "cannot run as an unprivileged user here";

@@ -32,12 +32,12 @@ std::size_t offsetOf(const ByteVector& bytes, const char* tag)
 // What the document holds, by kind, so that a failure says what was lost or invented.
 std::string census(const CMarrowDoc& doc)
 {
-    return "LEAD " + std::to_string(doc.LeadCount()) + ", WRLD " + std::to_string(doc.WrldList.size()) + ", TILE "
-        + std::to_string(doc.TileList.size()) + ", CONT " + std::to_string(doc.ContList.size()) + ", UNIT "
-        + std::to_string(doc.UnitList.size()) + ", CITY " + std::to_string(doc.CityList.size()) + ", CLNY "
-        + std::to_string(doc.ClnyList.size()) + ", PALV " + std::to_string(doc.PalvList.size()) + ", good words "
-        + std::to_string(doc.GoodWords.size()) + ", years " + std::to_string(doc.StartYear) + "/"
-        + std::to_string(doc.RetirementYear);
+    return "LEAD " + std::to_string(doc.Early().LeadCount()) + ", WRLD " + std::to_string(doc.Early().WrldList.size()) + ", TILE "
+        + std::to_string(doc.Early().TileList.size()) + ", CONT " + std::to_string(doc.Early().ContList.size()) + ", UNIT "
+        + std::to_string(doc.Early().UnitList.size()) + ", CITY " + std::to_string(doc.Early().CityList.size()) + ", CLNY "
+        + std::to_string(doc.Early().ClnyList.size()) + ", PALV " + std::to_string(doc.Early().PalvList.size()) + ", good words "
+        + std::to_string(doc.Early().GoodWords.size()) + ", years " + std::to_string(doc.Early().StartYear) + "/"
+        + std::to_string(doc.Early().RetirementYear);
 }
 
 ByteVector fromHex(std::string_view hex)

@@ -33,8 +33,8 @@ TEST(ReaderTest, RefusesAnythingButCiv3AndAZeroByteInATenByteHeader)
     CollectingSink sink;
     const auto doc = loadSave({'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0, 0}, sink);
     const std::array<std::uint8_t, 10> header = {'C', 'I', 'V', '3', 0, 0x1A, 16, 0, 0, 0};
-    EXPECT_EQ(doc->FileHeader, header);
-    EXPECT_EQ(doc->LeadCount(), 0);
+    EXPECT_EQ(doc->Early().FileHeader, header);
+    EXPECT_EQ(doc->Early().LeadCount(), 0);
 }
 
 TEST(ReaderTest, StandardSaveLoadsEveryRecord)
@@ -42,18 +42,18 @@ TEST(ReaderTest, StandardSaveLoadsEveryRecord)
     CollectingSink sink;
     const auto doc = loadSave(buildSave(standardSave()), sink);
     EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
-    EXPECT_EQ(doc->FormatVersion, 16);
-    EXPECT_EQ(doc->TechCount, 3);
-    EXPECT_EQ(doc->LeadCount(), 9);
-    EXPECT_EQ(doc->TileList.size(), 5u);
-    EXPECT_EQ(doc->ContList.size(), 2u);
-    EXPECT_EQ(doc->UnitList.size(), 3u);
-    EXPECT_EQ(doc->CityList.size(), 3u);
-    EXPECT_EQ(doc->ClnyList.size(), 2u);
-    EXPECT_EQ(doc->PalvList.size(), 2u);
-    EXPECT_EQ(doc->StartYear, -4000);
-    EXPECT_EQ(doc->RetirementYear, 2050);
-    EXPECT_EQ(doc->GoodWords, std::vector<std::uint32_t>{0x11});
+    EXPECT_EQ(doc->Early().FormatVersion, 16);
+    EXPECT_EQ(doc->Early().TechCount, 3);
+    EXPECT_EQ(doc->Early().LeadCount(), 9);
+    EXPECT_EQ(doc->Early().TileList.size(), 5u);
+    EXPECT_EQ(doc->Early().ContList.size(), 2u);
+    EXPECT_EQ(doc->Early().UnitList.size(), 3u);
+    EXPECT_EQ(doc->Early().CityList.size(), 3u);
+    EXPECT_EQ(doc->Early().ClnyList.size(), 2u);
+    EXPECT_EQ(doc->Early().PalvList.size(), 2u);
+    EXPECT_EQ(doc->Early().StartYear, -4000);
+    EXPECT_EQ(doc->Early().RetirementYear, 2050);
+    EXPECT_EQ(doc->Early().GoodWords, std::vector<std::uint32_t>{0x11});
     EXPECT_EQ(doc->GetLoadLoss().droppedBytes, 0u);
     EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 0u);
 }
@@ -99,7 +99,7 @@ TEST(ReaderTest, ThirtyThirdLeadIsDiscarded)
     }
     CollectingSink sink;
     const auto doc = loadSave(buildSave(plan), sink);
-    EXPECT_EQ(doc->LeadCount(), 32);
+    EXPECT_EQ(doc->Early().LeadCount(), 32);
     EXPECT_EQ(doc->GetLoadLoss().discardedRecords, 1u);
     ASSERT_FALSE(sink.messages.empty());
     EXPECT_EQ(sink.messages.front(), "LEAD load error");
@@ -111,7 +111,7 @@ TEST(ReaderTest, GoodWordsStayZeroWhenContCountIsZero)
     plan.game->contCount = 0;
     CollectingSink sink;
     const auto doc = loadSave(buildSave(plan), sink);
-    EXPECT_EQ(doc->GoodWords, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(doc->Early().GoodWords, std::vector<std::uint32_t>{0});
     EXPECT_EQ(writeSave(*doc), buildSave(plan));
 }
 
@@ -198,7 +198,7 @@ TEST(WriterTest, MissingMembersAreWrittenEmptyAndLooseValuesAsZeros)
     // Only a header: every member section comes out empty, with 264 loose bytes.
     CollectingSink sink;
     const auto doc = loadSave({'C', 'I', 'V', '3', 0, 0, 16, 0, 0, 0}, sink);
-    doc->RetirementYear = 1999;
+    doc->Early().RetirementYear = 1999;
     Bytes expected;
     expected.raw(ByteVector{'C', 'I', 'V', '3', 0, 0, 16, 0, 0, 0});
     expected.tag("BIC ").u32(0).u32(0);

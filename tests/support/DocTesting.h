@@ -16,4 +16,11 @@ namespace marrow::test {
 [[nodiscard]] std::unique_ptr<CMarrowDoc> loadSave(const ByteVector& bytes, CollectingSink& sink, bool* accepted = nullptr);
 [[nodiscard]] ByteVector writeSave(const CMarrowDoc& doc);
 
+// Sets bits 0-4 of the victory word as five changes of the document, one per condition.
+inline void setVictoryFlags(CMarrowDoc& doc, std::uint32_t flags)
+{
+    for (std::uint32_t bit = 1; bit <= 16; bit <<= 1)
+        (void)doc.EditVictoryCondition(bit, (flags & bit) != 0);
+}
+
 } // namespace marrow::test

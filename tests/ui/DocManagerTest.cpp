@@ -57,7 +57,7 @@ marrow::test::ByteVector withUnknownBytes(std::size_t count)
 // A change that reaches the records at once, as the retirement spin's does.
 void changeRecords(MarrowDocument& document)
 {
-    document.doc().RetirementYear += 1;
+    document.doc().Early().RetirementYear += 1;
     document.setModified(true);
 }
 

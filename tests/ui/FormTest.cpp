@@ -52,7 +52,7 @@ struct Civ {
 
 Civ civInSlot(const marrow::CMarrowDoc& doc, int slot)
 {
-    const marrow::CLEAD& lead = *doc.LeadSlots.at(static_cast<std::size_t>(slot));
+    const marrow::CLEAD& lead = *doc.Early().LeadSlots.at(static_cast<std::size_t>(slot));
     return {lead.GetRaceIndex(), lead.GetTreasury()};
 }
 
@@ -370,7 +370,7 @@ void FormTest::retirementSpin()
     if (!typed.isNull()) {
         retype(turn, typed);
         // Typing alone changes nothing.
-        QCOMPARE(f.doc().RetirementYear, plan.retirementYear);
+        QCOMPARE(f.doc().Early().RetirementYear, plan.retirementYear);
         QVERIFY(!f.document.isModified());
     }
     if (action == "key up")
@@ -384,9 +384,9 @@ void FormTest::retirementSpin()
     const std::int32_t expectedYear = f.doc().TurnToYear(expectedTurn);
     QCOMPARE(turn->text(), QString::number(expectedTurn));
     QCOMPARE(editBox(form, 1008)->text(), QString::number(expectedYear));
-    QCOMPARE(f.doc().RetirementYear, expectedYear);
+    QCOMPARE(f.doc().Early().RetirementYear, expectedYear);
     if (expectedTurn == 0)
-        QCOMPARE(f.doc().RetirementYear, plan.startYear);
+        QCOMPARE(f.doc().Early().RetirementYear, plan.startYear);
     QVERIFY(f.document.isModified());
     QVERIFY(f.prompter.prompts.isEmpty());
 }
@@ -501,7 +501,7 @@ void FormTest::typedRetirementTurn()
     QCOMPARE(f.prompter.texts(), expectedMessage.isEmpty() ? QStringList{} : QStringList{expectedMessage});
     if (how == "commit")
         QCOMPARE(committed, expectedMessage.isEmpty());
-    QCOMPARE(f.doc().RetirementYear, f.doc().TurnToYear(expectedTurn));
+    QCOMPARE(f.doc().Early().RetirementYear, f.doc().TurnToYear(expectedTurn));
     QCOMPARE(editBox(f.form(), 1008)->text(), QString::number(f.doc().TurnToYear(expectedTurn)));
     QCOMPARE(f.document.isModified(), changed);
     if (!expectedMessage.isEmpty()) {
@@ -513,7 +513,7 @@ void FormTest::typedRetirementTurn()
     QCOMPARE(turn->text(), QString::number(expectedTurn));
     QTest::keyClick(turn, Qt::Key_Down);
     processPostedEvents();
-    QCOMPARE(f.doc().RetirementYear, f.doc().TurnToYear(expectedTurn - 1));
+    QCOMPARE(f.doc().Early().RetirementYear, f.doc().TurnToYear(expectedTurn - 1));
 }
 
 // A treasury outside the box's range, as a damaged or edited save may hold, is shown and
@@ -624,7 +624,7 @@ void FormTest::changeSeedTakesMillisecondsSinceBoot()
     QTest::mouseClick(button, Qt::LeftButton);
     const std::uint32_t after = millisecondsSinceBoot();
 
-    const std::uint32_t seed = f.doc().Game.GetRandomSeed();
+    const std::uint32_t seed = f.doc().Early().Game.GetRandomSeed();
     QVERIFY2(seed - before <= after - before, qPrintable(QStringLiteral("seed %1 not in [%2, %3]").arg(seed).arg(before).arg(after)));
     QVERIFY(f.document.isModified());
 }
@@ -831,7 +831,7 @@ void FormTest::twoViewsShowTheSameValues()
     QCOMPARE(told, 1);
     const auto saved = reload(marrow::test::writeSave(f.doc()));
     if (change == "retirement")
-        QCOMPARE(saved->RetirementYear, marrow::TurnToYear(-4000, 541));
+        QCOMPARE(saved->Early().RetirementYear, marrow::TurnToYear(-4000, 541));
     else if (change == "victory")
         QCOMPARE(saved->GetVictoryFlags(), kStandardVictoryBits | 16u);
     else if (change == "multi")
@@ -973,7 +973,7 @@ void FormTest::endToEndEditAndSave()
     SavePlan expected = plan;
     expected.game->victoryWord ^= 8 | 16;
     expected.game->multiWord |= 0x18;
-    expected.game->seed = document.doc().Game.GetRandomSeed();
+    expected.game->seed = document.doc().Early().Game.GetRandomSeed();
     expected.leads[2].gold2 += 4321 - 220;
     expected.retirementYear = marrow::TurnToYear(plan.startYear, marrow::YearToTurn(plan.startYear, plan.retirementYear) + 1);
     QVERIFY(marrow::test::readFile(saved) == marrow::test::buildSave(expected));

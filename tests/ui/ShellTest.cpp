@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(shell.frame().windowTitle(), QStringLiteral("Marrow - a.sav"));
         QVERIFY(&frames[1]->view() != &frames[0]->view());
 
-        document->doc().RetirementYear += 1;
+        document->doc().Early().RetirementYear += 1;
         document->setModified(true);
         QVERIFY(frames[0]->isWindowModified() && frames[1]->isWindowModified());
 

@@ -1,4 +1,4 @@
-#include "CMarrowDoc.h"
+#include "EarlySave.h"
 #include "savefile/Output.h"
 #include "records/FixedCountOutput.h"
 
@@ -69,13 +69,8 @@ private:
 
 } // namespace
 
-void CMarrowDoc::WriteSaveFile(Output& out) const
+void EarlySave::WriteSaveFile(Output& out) const
 {
-    if (LaterFile) {
-        // The image with its patches; a read-only save never gets here (saveDocument).
-        out.write(LaterFile->image());
-        return;
-    }
     ImageRuns runs(out);
     out.write(FileHeader);
     Bic.Save(out);
