@@ -351,18 +351,28 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
 
     // Every position, chained to the next one that starts with the same two bytes (every
     // repetition is at least two long); a search walks a chain from its oldest position
-    // still within reach.
+    // still within reach. A small input has few pairs, so its chains start in a table
+    // sized to it, where pairs that hash alike share a chain and a search skips the
+    // positions of the others; from 32 KB on there is a chain per pair. Either way a
+    // search meets the same positions in the same order.
     constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
     const std::size_t size = bytes.size();
     if (size >= kEnd)
         throw std::length_error("DCL implode: input too large");
     const std::size_t reach = window - 1;
+    constexpr unsigned kPairBits = 16;
+    const unsigned chainBits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)), 8, kPairBits);
+    const bool chainPerPair = chainBits == kPairBits;
+    const auto chainOf = [chainBits, chainPerPair](const std::uint8_t* at) {
+        const std::uint32_t pair = at[0] | (std::uint32_t{at[1]} << 8);
+        return chainPerPair ? pair : (pair * 0x9E3779B1u) >> (32 - chainBits);
+    };
     std::vector<std::uint32_t> following(size, kEnd);
-    std::vector<std::uint32_t> oldest(1u << 16, kEnd);
+    std::vector<std::uint32_t> oldest(std::size_t{1} << chainBits, kEnd);
     for (std::size_t p = size; p-- > 1;) {
-        const unsigned key = bytes[p - 1] | (unsigned{bytes[p]} << 8);
-        following[p - 1] = oldest[key];
-        oldest[key] = static_cast<std::uint32_t>(p - 1);
+        std::uint32_t& chain = oldest[chainOf(bytes.data() + p - 1)];
+        following[p - 1] = chain;
+        chain = static_cast<std::uint32_t>(p - 1);
     }
 
     // The game's coder compares repetitions past the end of its input with what is left
@@ -394,7 +404,7 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         if (at + kShortestRepetition > size)
             return best;
         const std::uint8_t* const here = padded.data() + at;
-        std::uint32_t& first = oldest[here[0] | (unsigned{here[1]} << 8)];
+        std::uint32_t& first = oldest[chainOf(here)];
         while (first != kEnd && first + reach < at)
             first = following[first];
         std::uint32_t from = first;
@@ -402,6 +412,8 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
             from = following[from];
         for (; from != kEnd && from + 2 <= at; from = following[from]) {
             const std::uint8_t* const there = padded.data() + from;
+            if (!chainPerPair && (there[0] != here[0] || there[1] != here[1]))
+                continue;
             if (best.length > 2 && there[best.length - 1] != here[best.length - 1])
                 continue;
             const unsigned length = commonLength(there, here);
