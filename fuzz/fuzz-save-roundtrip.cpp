@@ -45,6 +45,33 @@ std::vector<std::uint8_t> write(const CMarrowDoc& doc, std::size_t expectedSize)
     return std::move(out.bytes);
 }
 
+// Compares what a document writes with the bytes expected as it goes, keeping nothing:
+// a large save's copy would cost more than the comparison.
+class ComparingOutput final : public marrow::Output {
+public:
+    explicit ComparingOutput(std::span<const std::uint8_t> expected) : expected_(expected) {}
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        if (same_)
+            same_ = bytes.size() <= expected_.size() - written_
+                && std::equal(bytes.begin(), bytes.end(), expected_.begin() + static_cast<std::ptrdiff_t>(written_));
+        written_ += bytes.size();
+    }
+    [[nodiscard]] bool matches() const noexcept { return same_ && written_ == expected_.size(); }
+
+private:
+    std::span<const std::uint8_t> expected_;
+    std::size_t written_ = 0;
+    bool same_ = true;
+};
+
+bool writesAs(const CMarrowDoc& doc, std::span<const std::uint8_t> expected)
+{
+    ComparingOutput out(expected);
+    doc.WriteSaveFile(out);
+    return out.matches();
+}
+
 bool spellsATag(const std::vector<std::uint8_t>& bytes)
 {
     using namespace marrow::tag;
@@ -105,7 +132,7 @@ void exerciseLaterEdits(CMarrowDoc& doc, std::span<const std::uint8_t> before, s
         marrow::fuzz::fail("an edit of a later save stops the walk short of its end");
     if (endTurnSet && reloaded->GetRetirementTurn() != endTurn)
         marrow::fuzz::fail("the end turn set on a later save does not read back");
-    if (write(*reloaded, edited.size()) != edited)
+    if (!writesAs(*reloaded, edited))
         marrow::fuzz::fail("writing an edited later save again changes it");
 }
 
@@ -132,12 +159,11 @@ void laterRoundTrip(CMarrowDoc& first, std::span<const std::uint8_t> input, std:
     (void)first.GetRetirementYear();
     if (first.IsReadOnly())
         return;  // shown, never written
-    const std::vector<std::uint8_t> once = write(first, size);
-    if (!std::equal(once.begin(), once.end(), input.begin(), input.end()))
+    if (!writesAs(first, input))
         marrow::fuzz::fail("a later save that walks to its end is not written back as read");
-    if (write(first, size) != once)
+    if (!writesAs(first, input))
         marrow::fuzz::fail("writing a later save again changes it");
-    exerciseLaterEdits(first, once, size);
+    exerciseLaterEdits(first, input, size);
 }
 
 } // namespace
@@ -159,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto second = isolatedDocument();
     if (!second->ReadSaveFile(once, sink))
         marrow::fuzz::fail("a written save is refused when read back");
-    const std::vector<std::uint8_t> twice = write(*second, once.size());
-    if (comparable && once != twice) {
+    if (comparable && !writesAs(*second, once)) {
+        const std::vector<std::uint8_t> twice = write(*second, once.size());
         const auto mismatch = std::mismatch(once.begin(), once.end(), twice.begin(), twice.end());
         std::fprintf(stderr, "first write %zu bytes, second %zu bytes, first difference at offset %zu\n",
                      once.size(), twice.size(), static_cast<std::size_t>(mismatch.first - once.begin()));
