@@ -94,12 +94,14 @@ private:
     bool missing_ = false;
 };
 
-// Output that grows geometrically but never past the limit.
+// Output that grows geometrically but never past the limit. Its room is reserved, and
+// filled a step at a time as it is written: a damaged stream often stops long before it
+// has used what it was given, and room never written is then never touched.
 class ExpandedBytes {
 public:
     explicit ExpandedBytes(std::size_t limit, std::size_t expected) : limit_(limit)
     {
-        bytes_.resize(std::min(limit, expected));
+        bytes_.reserve(std::min(limit, expected));
     }
     // Room for n more bytes; false when that would pass the limit.
     bool reserve(std::size_t n)
@@ -108,8 +110,12 @@ public:
             return true;
         if (n > limit_ - size_)
             return false;
-        const std::size_t doubled = bytes_.size() > limit_ / 2 ? limit_ : 2 * bytes_.size();
-        bytes_.resize(std::max(size_ + n, doubled));
+        if (n > bytes_.capacity() - size_) {
+            const std::size_t doubled = bytes_.capacity() > limit_ / 2 ? limit_ : 2 * bytes_.capacity();
+            bytes_.reserve(std::max(size_ + n, doubled));
+        }
+        constexpr std::size_t kFillStep = 64 * 1024;
+        bytes_.resize(std::max(size_ + n, std::min(bytes_.capacity(), bytes_.size() + kFillStep)));
         return true;
     }
     std::uint8_t* end() noexcept { return bytes_.data() + size_; }

@@ -19,45 +19,29 @@ namespace {
 
 using namespace dcl;
 
-// Bits least significant first, stored a few bytes at a time into room made ahead.
 class BitWriter {
 public:
-    // Appends to out, with room for `expected` bytes to start with.
-    BitWriter(std::vector<std::uint8_t>& out, std::size_t expected) : out_(out), used_(out.size())
-    {
-        out_.resize(used_ + expected);
-    }
-    // n <= 32.
+    explicit BitWriter(std::vector<std::uint8_t>& out) noexcept : out_(out) {}
     void put(std::uint32_t value, unsigned n)
     {
         buffer_ |= std::uint64_t{value} << count_;
         count_ += n;
-        if (count_ >= 32)
-            store();
+        while (count_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(buffer_));
+            buffer_ >>= 8;
+            count_ -= 8;
+        }
     }
-    // Writes the last bits, the unused ones of their byte zero, and drops the room left.
     void flush()
     {
-        store();  // leaves room for one more byte
         if (count_ > 0)
-            out_[used_++] = static_cast<std::uint8_t>(buffer_);
-        out_.resize(used_);
+            out_.push_back(static_cast<std::uint8_t>(buffer_));
         buffer_ = 0;
         count_ = 0;
     }
 
 private:
-    // Whole bytes out of the buffer, at most 7, with room for 8.
-    void store()
-    {
-        if (out_.size() - used_ < 8)
-            out_.resize(std::max(2 * out_.size(), used_ + 8));
-        for (; count_ >= 8; count_ -= 8, buffer_ >>= 8)
-            out_[used_++] = static_cast<std::uint8_t>(buffer_);
-    }
-
     std::vector<std::uint8_t>& out_;
-    std::size_t used_;
     std::uint64_t buffer_ = 0;
     unsigned count_ = 0;
 };
@@ -74,7 +58,7 @@ constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols
 
 // How many of the first kLongestRepetition bytes agree, given that the first two do;
 // both must have that many bytes. Eight at a time.
-unsigned commonLength(const std::uint8_t* a, const std::uint8_t* b) noexcept
+[[gnu::always_inline]] inline unsigned commonLength(const std::uint8_t* a, const std::uint8_t* b) noexcept
 {
     unsigned length = 2;
     while (length + 8 <= kLongestRepetition) {
@@ -112,8 +96,11 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     const unsigned dictionaryBits = static_cast<unsigned>(dictionary);
     const std::size_t window = std::size_t{64} << dictionaryBits;
 
-    std::vector<std::uint8_t> stream{kBinaryMode, static_cast<std::uint8_t>(dictionary)};
-    BitWriter out(stream, bytes.size() / 4 + 16);
+    std::vector<std::uint8_t> stream;
+    stream.reserve(bytes.size() / 4 + 16);
+    stream.push_back(kBinaryMode);
+    stream.push_back(static_cast<std::uint8_t>(dictionary));
+    BitWriter out(stream);
 
     // Every position, chained to the next one that starts with the same two bytes (every
     // repetition is at least two long); a search walks a chain from its oldest position
@@ -129,9 +116,11 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     constexpr unsigned kPairBits = 16;
     const unsigned chainBits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)), 8, kPairBits);
     const bool chainPerPair = chainBits == kPairBits;
-    const auto chainOf = [chainBits, chainPerPair](const std::uint8_t* at) {
+    // A multiplicative hash; for a chain per pair, one that keeps the pair as it is.
+    const std::uint32_t spread = chainPerPair ? 0x10000u : 0x9E3779B1u;
+    const auto chainOf = [spread, chainBits](const std::uint8_t* at) {
         const std::uint32_t pair = at[0] | (std::uint32_t{at[1]} << 8);
-        return chainPerPair ? pair : (pair * 0x9E3779B1u) >> (32 - chainBits);
+        return (pair * spread) >> (32 - chainBits);
     };
     std::vector<std::uint32_t> following(size, kEnd);
     std::vector<std::uint32_t> oldest(std::size_t{1} << chainBits, kEnd);
@@ -176,19 +165,28 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         std::uint32_t from = first;
         while (from != kEnd && from < bufferStart)
             from = following[from];
-        for (; from != kEnd && from + 2 <= at; from = following[from]) {
-            const std::uint8_t* const there = padded.data() + from;
-            if (!chainPerPair && (there[0] != here[0] || there[1] != here[1]))
-                continue;
+        // Whether `candidate` repeats more than best, or as much and nearer (then it is best);
+        // true when nothing can repeat more.
+        const auto consider = [&](std::uint32_t candidate) {
+            const std::uint8_t* const there = padded.data() + candidate;
             if (best.length > 2 && there[best.length - 1] != here[best.length - 1])
-                continue;
+                return false;
             const unsigned length = commonLength(there, here);
-            const std::size_t distance = at - from;
+            const std::size_t distance = at - candidate;
             if (length >= best.length && (length > kShortestRepetition || distance <= kShortRepetitionReach)) {
                 best = {length, distance};
-                if (length == kLongestRepetition)
-                    break;
+                return length == kLongestRepetition;
             }
+            return false;
+        };
+        if (chainPerPair) {
+            for (; from != kEnd && from + 2 <= at; from = following[from])
+                if (consider(from))
+                    break;
+        } else {
+            for (; from != kEnd && from + 2 <= at; from = following[from])
+                if (padded[from] == here[0] && padded[from + 1] == here[1] && consider(from))
+                    break;
         }
         best.length = static_cast<unsigned>(std::min<std::size_t>(best.length, size - at));
         if (best.length == kShortestRepetition && best.distance > kShortRepetitionReach)
@@ -234,6 +232,5 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     out.flush();
     return stream;
 }
-
 
 } // namespace marrow
