@@ -19,29 +19,45 @@ namespace {
 
 using namespace dcl;
 
+// Bits least significant first, stored a few bytes at a time into room made ahead.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) noexcept : out_(out) {}
+    // Appends to out, with room for `expected` bytes to start with.
+    BitWriter(std::vector<std::uint8_t>& out, std::size_t expected) : out_(out), used_(out.size())
+    {
+        out_.resize(used_ + expected);
+    }
+    // n <= 32.
     void put(std::uint32_t value, unsigned n)
     {
         buffer_ |= std::uint64_t{value} << count_;
         count_ += n;
-        while (count_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(buffer_));
-            buffer_ >>= 8;
-            count_ -= 8;
-        }
+        if (count_ >= 32)
+            store();
     }
+    // Writes the last bits, the unused ones of their byte zero, and drops the room left.
     void flush()
     {
+        store();  // leaves room for one more byte
         if (count_ > 0)
-            out_.push_back(static_cast<std::uint8_t>(buffer_));
+            out_[used_++] = static_cast<std::uint8_t>(buffer_);
+        out_.resize(used_);
         buffer_ = 0;
         count_ = 0;
     }
 
 private:
+    // Whole bytes out of the buffer, at most 7, with room for 8.
+    void store()
+    {
+        if (out_.size() - used_ < 8)
+            out_.resize(std::max(2 * out_.size(), used_ + 8));
+        for (; count_ >= 8; count_ -= 8, buffer_ >>= 8)
+            out_[used_++] = static_cast<std::uint8_t>(buffer_);
+    }
+
     std::vector<std::uint8_t>& out_;
+    std::size_t used_;
     std::uint64_t buffer_ = 0;
     unsigned count_ = 0;
 };
@@ -96,11 +112,8 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     const unsigned dictionaryBits = static_cast<unsigned>(dictionary);
     const std::size_t window = std::size_t{64} << dictionaryBits;
 
-    std::vector<std::uint8_t> stream;
-    stream.reserve(bytes.size() / 4 + 16);
-    stream.push_back(kBinaryMode);
-    stream.push_back(static_cast<std::uint8_t>(dictionary));
-    BitWriter out(stream);
+    std::vector<std::uint8_t> stream{kBinaryMode, static_cast<std::uint8_t>(dictionary)};
+    BitWriter out(stream, bytes.size() / 4 + 16);
 
     // Every position, chained to the next one that starts with the same two bytes (every
     // repetition is at least two long); a search walks a chain from its oldest position
