@@ -74,6 +74,7 @@ constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols
 
 // How many of the first kLongestRepetition bytes agree, given that the first two do;
 // both must have that many bytes. Eight at a time.
+// Inlined by force: left to itself, the compiler calls it from the search.
 [[gnu::always_inline]] inline unsigned commonLength(const std::uint8_t* a, const std::uint8_t* b) noexcept
 {
     unsigned length = 2;
