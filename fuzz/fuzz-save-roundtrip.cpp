@@ -36,11 +36,41 @@ std::unique_ptr<CMarrowDoc> isolatedDocument()
     return doc;
 }
 
-std::vector<std::uint8_t> write(const CMarrowDoc& doc)
+// Room for a save as large as the one read: grown from nothing, the buffer would be
+// allocated again a dozen times per write, each a costly call under the sanitizers.
+std::vector<std::uint8_t> write(const CMarrowDoc& doc, std::size_t expectedSize)
 {
     marrow::MemoryOutput out;
+    out.bytes.reserve(expectedSize);
     doc.WriteSaveFile(out);
-    return out.bytes;
+    return std::move(out.bytes);
+}
+
+// Compares what a document writes with the bytes expected as it goes, keeping nothing:
+// a large save's copy would cost more than the comparison.
+class ComparingOutput final : public marrow::Output {
+public:
+    explicit ComparingOutput(std::span<const std::uint8_t> expected) : expected_(expected) {}
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        if (same_)
+            same_ = bytes.size() <= expected_.size() - written_
+                && std::equal(bytes.begin(), bytes.end(), expected_.begin() + static_cast<std::ptrdiff_t>(written_));
+        written_ += bytes.size();
+    }
+    [[nodiscard]] bool matches() const noexcept { return same_ && written_ == expected_.size(); }
+
+private:
+    std::span<const std::uint8_t> expected_;
+    std::size_t written_ = 0;
+    bool same_ = true;
+};
+
+bool writesAs(const CMarrowDoc& doc, std::span<const std::uint8_t> expected)
+{
+    ComparingOutput out(expected);
+    doc.WriteSaveFile(out);
+    return out.matches();
 }
 
 bool spellsATag(const std::vector<std::uint8_t>& bytes)
@@ -48,7 +78,16 @@ bool spellsATag(const std::vector<std::uint8_t>& bytes)
     using namespace marrow::tag;
     static constexpr std::array<std::uint32_t, 15> kScannedTags = {BIC_, GAME, CNSL, TUTR, FAXX, HIST, RPLS, LEAD,
                                                                    WRLD, TILE, UNIT, CLNY, CONT, PALV, CITY};
+    // Few bytes begin a tag; the word is looked up only where one does.
+    static constexpr std::array<bool, 256> kBeginsATag = [] {
+        std::array<bool, 256> begins{};
+        for (const std::uint32_t tag : kScannedTags)
+            begins[tag & 0xFF] = true;
+        return begins;
+    }();
     for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (!kBeginsATag[bytes[i]])
+            continue;
         const std::uint32_t word = std::uint32_t(bytes[i]) | (std::uint32_t(bytes[i + 1]) << 8)
             | (std::uint32_t(bytes[i + 2]) << 16) | (std::uint32_t(bytes[i + 3]) << 24);
         if (std::find(kScannedTags.begin(), kScannedTags.end(), word) != kScannedTags.end())
@@ -71,18 +110,18 @@ bool looseValuesSpellATag(const CMarrowDoc& doc)
     return spellsATag(goodWords.bytes) || spellsATag(beforePalv.bytes);
 }
 
-void exerciseLaterEdits(CMarrowDoc& doc, std::size_t size)
+// `before` is what the document writes unedited.
+void exerciseLaterEdits(CMarrowDoc& doc, std::span<const std::uint8_t> before, std::size_t size)
 {
     std::vector<marrow::CVCI> rows;
     doc.FillCivRows(rows);
-    const std::vector<std::uint8_t> before = write(doc);
     for (std::int32_t slot = 0; slot < marrow::CMarrowDoc::kLeadSlotCount; ++slot)
         (void)doc.EditGold(slot, static_cast<std::int32_t>(size * 7919u) - slot);
     test::setVictoryFlags(doc, static_cast<std::uint32_t>(size));
     doc.EditSeed(static_cast<std::uint32_t>(size * 2654435761u));
     const std::int32_t endTurn = static_cast<std::int32_t>(size % 1002);  // also 0 and 1001, refused
     const bool endTurnSet = doc.EditRetirementTurn(endTurn);
-    const std::vector<std::uint8_t> edited = write(doc);
+    const std::vector<std::uint8_t> edited = write(doc, before.size());
     if (edited.size() != before.size())
         marrow::fuzz::fail("an edit of a later save changes its size");
 
@@ -94,7 +133,7 @@ void exerciseLaterEdits(CMarrowDoc& doc, std::size_t size)
         marrow::fuzz::fail("an edit of a later save stops the walk short of its end");
     if (endTurnSet && reloaded->GetRetirementTurn() != endTurn)
         marrow::fuzz::fail("the end turn set on a later save does not read back");
-    if (write(*reloaded) != edited)
+    if (!writesAs(*reloaded, edited))
         marrow::fuzz::fail("writing an edited later save again changes it");
 }
 
@@ -111,6 +150,8 @@ void drawMap(const CMarrowDoc& doc)
 }
 
 // The later generation's round trip: the image as read, unless it cannot be written.
+// What is written is the input itself, so reading it back would repeat the walk already
+// made; the edits go to the document as read, and the edited save is read back.
 void laterRoundTrip(CMarrowDoc& first, std::span<const std::uint8_t> input, std::size_t size)
 {
     drawMap(first);
@@ -119,18 +160,11 @@ void laterRoundTrip(CMarrowDoc& first, std::span<const std::uint8_t> input, std:
     (void)first.GetRetirementYear();
     if (first.IsReadOnly())
         return;  // shown, never written
-    const std::vector<std::uint8_t> once = write(first);
-    if (!std::equal(once.begin(), once.end(), input.begin(), input.end()))
+    if (!writesAs(first, input))
         marrow::fuzz::fail("a later save that walks to its end is not written back as read");
-
-    marrow::fuzz::DiscardingSink sink;
-    auto second = isolatedDocument();
-    if (!second->ReadSaveFile(once, sink) || second->GetGeneration() != marrow::Generation::Later
-        || second->IsReadOnly())
-        marrow::fuzz::fail("a written later save does not walk to its end when read back");
-    if (write(*second) != once)
-        marrow::fuzz::fail("writing a written later save again changes it");
-    exerciseLaterEdits(*second, size);
+    if (!writesAs(first, input))
+        marrow::fuzz::fail("writing a later save again changes it");
+    exerciseLaterEdits(first, input, size);
 }
 
 } // namespace
@@ -145,15 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         laterRoundTrip(*first, std::span(data, size), size);
         return 0;
     }
-    const std::vector<std::uint8_t> once = write(*first);
+    const std::vector<std::uint8_t> once = write(*first, size);
     const bool comparable = !looseValuesSpellATag(*first);
     first.reset();
 
     auto second = isolatedDocument();
     if (!second->ReadSaveFile(once, sink))
         marrow::fuzz::fail("a written save is refused when read back");
-    const std::vector<std::uint8_t> twice = write(*second);
-    if (comparable && once != twice) {
+    if (comparable && !writesAs(*second, once)) {
+        const std::vector<std::uint8_t> twice = write(*second, once.size());
         const auto mismatch = std::mismatch(once.begin(), once.end(), twice.begin(), twice.end());
         std::fprintf(stderr, "first write %zu bytes, second %zu bytes, first difference at offset %zu\n",
                      once.size(), twice.size(), static_cast<std::size_t>(mismatch.first - once.begin()));
@@ -174,6 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The form shows the retirement date as a turn and sets it from a spin control.
     (void)second->YearToTurn(second->Early().RetirementYear);
     second->Early().RetirementYear = second->TurnToYear(static_cast<std::int32_t>(size % 2501));
-    (void)write(*second);
+    (void)write(*second, once.size());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <limits>
@@ -150,6 +151,20 @@ ByteVector farTwoByteRepeatAtTheEnd()
     return bytes;
 }
 
+// Random bytes of about the square root of n values: about as many pairs as bytes, most
+// of them recurring, so repetitions of 2 to 4 bytes abound. Below 32 KB the coder chains
+// pairs in a table sized to the input, where such pairs often hash alike; the search must
+// still find exactly what a chain per pair finds.
+ByteVector pairsAsManyAsBytes(std::size_t n)
+{
+    std::mt19937 random(static_cast<unsigned>(n));
+    const auto values = static_cast<unsigned>(std::sqrt(static_cast<double>(n)));
+    ByteVector bytes(n);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random() % values);
+    return bytes;
+}
+
 // The game's dictionary for a stream, from its header.
 DclDictionary dictionaryOf(const ByteVector& stream)
 {
@@ -176,6 +191,10 @@ std::vector<PlainCase> plainCases()
         {"RunsOfEveryLength", runsOfEveryLength()},
         {"RepetitiveText", repetitiveText(300'000)},
         {"FarTwoByteRepeatAtTheEnd", farTwoByteRepeatAtTheEnd()},
+        {"PairsAsManyAsBytes200", pairsAsManyAsBytes(200)},
+        {"PairsAsManyAsBytes300", pairsAsManyAsBytes(300)},
+        {"PairsAsManyAsBytes5000", pairsAsManyAsBytes(5000)},
+        {"PairsAsManyAsBytes20000", pairsAsManyAsBytes(20'000)},
         {"Save", buildSave(standardSave())},
     };
 }
