@@ -6,6 +6,7 @@
 #include "document/FormModel.h"
 #include "document/SaveDocument.h"
 #include "map/MapImage.h"
+#include "later/LaterLayout.h"
 #include "map/WorldMap.h"
 #include "rules/NameEncoding.h"
 #include "savefile/FileError.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,97 @@ const char* directionName(ChangeDirection direction)
         return "redone";
     }
     return "";
+}
+
+// A message as the page shows it: text the core quotes from a damaged file may hold
+// control bytes or bytes that are no UTF-8; those are written as \xNN escapes, never
+// left for the browser to turn into replacement characters.
+std::string printable(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x20 || lead == 0x7F) {
+            escape(lead);
+            ++at;
+            continue;
+        }
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        // A whole, shortest-form UTF-8 sequence is kept; anything else is escaped a byte at a time.
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        bool whole = length != 0 && at + length <= text.size();
+        for (std::size_t i = 1; whole && i < length; ++i)
+            whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+        if (whole && length == 3) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0);
+        } else if (whole && length == 4) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+        }
+        if (!whole) {
+            escape(lead);
+            ++at;
+            continue;
+        }
+        out.append(text.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+// Why a file the document refused is no save, in words a player knows: what it looks
+// like from its first bytes. The document tells only that it could not read it.
+std::string refusalReason(std::span<const std::uint8_t> bytes)
+{
+    const auto startsWith = [&](std::string_view magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    struct Kind {
+        std::string_view magic;
+        const char* what;
+    };
+    static constexpr Kind kKinds[] = {
+        {"\x89PNG", "it is a PNG picture"},
+        {"\xFF\xD8\xFF", "it is a JPEG picture"},
+        {"GIF8", "it is a GIF picture"},
+        {"BM", "it is a BMP picture"},
+        {"PK\x03\x04", "it is a ZIP archive; unpack the save from it first"},
+        {"%PDF", "it is a PDF document"},
+        {"BIC", "it is the game's rules file, not a save"},
+    };
+    if (bytes.empty())
+        return "the file is empty";
+    if (startsWith("CIV3")) {
+        if (bytes.size() < later::kFormatVersionEnd)
+            return "it is cut short after " + std::to_string(bytes.size()) + " bytes, too few to be a save";
+        return "it begins as a save does, but its sections cannot be read";
+    }
+    for (const Kind& kind : kKinds) {
+        if (startsWith(kind.magic))
+            return kind.what;
+    }
+    if (bytes.size() < later::kFormatVersionEnd)
+        return "it holds only " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") + ", too few to be a save";
+    const bool text = std::all_of(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 512), [](std::uint8_t byte) {
+        return byte >= 0x20 || byte == '\n' || byte == '\r' || byte == '\t';
+    });
+    if (text)
+        return "it holds text, not a save";
+    return "it does not begin with \"CIV3\" as every save of the game does";
 }
 
 } // namespace
@@ -171,14 +264,16 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens a file's bytes (a Uint8Array). The result: {ok, message, messages}; message is
-    // what the page shows when the file is refused, messages what the load reported.
+    // Opens a file's bytes (a Uint8Array). The result: {ok, message, reason, messages};
+    // message is the document's own refusal, reason says in words why the file is no save,
+    // messages what the load reported.
     val open(const val& bytes)
     {
         model_.reset();
         CollectingSink sink;
         bool ok = false;
         std::string message;
+        std::string reason;
         const auto size = bytes["length"].as<std::size_t>();
         if (size > kMaxImageSize) {
             message = describe(FileFailure::TooLarge);
@@ -186,11 +281,15 @@ public:
             // One copy, straight into the memory the document keeps.
             platform::ImageBuffer stored(size);
             val(emscripten::typed_memory_view(size, stored.data())).call<void>("set", bytes);
-            ok = doc_.OpenImage(imageFromStoredBytes(std::move(stored), size), sink);
+            FileImage image = imageFromStoredBytes(std::move(stored), size);
+            // Said of the expanded bytes: a compressed rules file is a rules file.
+            reason = refusalReason(image.view());
+            ok = doc_.OpenImage(std::move(image), sink);
         } catch (const std::bad_alloc&) {
             message = "Not enough memory to open this file.";
         } catch (const FileError& error) {
             message = describe(error.cause());
+            reason = message;
         }
         if (ok)
             model_ = std::make_unique<FormModel>(doc_, decodeName);
@@ -200,7 +299,11 @@ public:
         val result = val::object();
         result.set("ok", ok);
         result.set("message", message);
-        result.set("messages", stringList(sink.messages));
+        result.set("reason", ok ? std::string() : reason.empty() ? message : reason);
+        std::vector<std::string> messages;
+        for (const std::string& said : sink.messages)
+            messages.push_back(printable(said));
+        result.set("messages", stringList(messages));
         return result;
     }
 
@@ -220,7 +323,7 @@ public:
         out.turnMaximum = model.retirementTurnMaximum();
         out.retirementWarning = model.retirementWarning();
         out.readOnly = model.readOnly();
-        out.readOnlyReason = model.readOnlyReason();
+        out.readOnlyReason = printable(model.readOnlyReason());
         out.compressed = doc_.WasCompressed();
         out.modified = doc_.IsModified();
         for (const FormCiv& civ : model.civilisations())
@@ -232,7 +335,7 @@ public:
         // words, written once in the model.
         for (const FormControl control : kControls) {
             const FormAvailability availability = model.availability(control);
-            out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, availability.reason,
+            out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, printable(availability.reason),
                                     model.help(control).toolTip});
         }
         out.lossQuestion = lossQuestion();
@@ -329,7 +432,7 @@ public:
         std::string why;
         try {
             const map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
-            why = reading.why;
+            why = printable(reading.why);
             if (reading.map) {
                 const std::int32_t scale = std::clamp<std::int32_t>(kMapWidth / (reading.map->width() + 1), 1, 8);
                 if (const std::optional<map::MapPicture> picture = map::renderMap(*reading.map, scale)) {
@@ -365,7 +468,7 @@ private:
         const FormAnswer given = change();
         answer.accepted = given.accepted;
         answer.value = given.value;
-        answer.refusal = given.refusal;
+        answer.refusal = printable(given.refusal);
         answer.changes = std::move(caused_);
         caused_.clear();
         return answer;

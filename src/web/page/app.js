@@ -15,6 +15,7 @@ const saveButton = control('save');
 const saveCopyButton = control('save-copy');
 const undoButton = control('undo');
 const redoButton = control('redo');
+const helpButton = control('help');
 const currentYear = control(1003);
 const currentTurn = control(1004);
 const retirementTurn = control(1006);
@@ -36,16 +37,27 @@ let controlsById = {};  // state.controls by id: availability and help
 let busy = false;
 
 let saying = Promise.resolve();
+let said = 0;             // counts messages, so that a frame late writes only the last
+let sayingRefusal = false;  // the alert answers a value that was refused
 
-// Shows a message in the page's one alert; resolves once it is on the page.
-function say(text) {
+// Shows a message in the page's one alert; resolves once it is on the page. A refusal is
+// cleared by the next value accepted; other messages stay until the next document.
+function say(text, {refusal = false} = {}) {
     // Setting the same text again would not be announced; clear it first.
     message.textContent = '';
+    const turn = ++said;
+    sayingRefusal = refusal && Boolean(text);
     saying = text ? new Promise((resolve) => requestAnimationFrame(() => {
-        message.textContent = text;
+        if (turn === said)
+            message.textContent = text;
         resolve();
     })) : Promise.resolve();
     return saying;
+}
+
+function clearRefusal() {
+    if (sayingRefusal)
+        say('');
 }
 
 function setBusy(on, text = '') {
@@ -143,10 +155,7 @@ async function showState() {
         box.nextElementSibling.textContent = condition.label;
     }
     multi.checked = state.multi;
-    for (const entry of state.controls) {
-        if (entry.help)
-            control(entry.id).title = entry.help;
-    }
+    showHelp();
 
     for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
         reason.remove();
@@ -157,6 +166,18 @@ async function showState() {
     }
     showSelectedCiv();
     updateActions();
+}
+
+// A control that cannot be used says why in its tooltip; one that can gives its help.
+function showHelp() {
+    for (const entry of state.controls) {
+        const element = control(entry.id);
+        const reason = state.readOnly ? state.readOnlyReason : (entry.enabled ? '' : entry.reason);
+        if (reason || entry.help)
+            element.title = reason || entry.help;
+        else
+            element.removeAttribute('title');
+    }
 }
 
 function showRetirement() {
@@ -196,7 +217,7 @@ function showSelectedCiv() {
 
 // A refused entry: the message, and the box selected to be typed over, as on the desktop.
 function refuse(box, refusal) {
-    say(refusal);
+    say(refusal, {refusal: true});
     box.focus();
     box.select?.();
 }
@@ -228,17 +249,78 @@ async function follow(changes) {
 async function change(method, ...args) {
     const answer = await call(method, ...args);
     await follow(answer.changes);
+    if (answer.accepted)
+        clearRefusal();
     return answer.accepted ? '' : answer.refusal;
 }
 
 // --- Opening and saving ---------------------------------------------------------------
 
+// Opens and saves run one at a time, in the order they were asked for: a file chosen or
+// dropped before the module runs, or while another opens or saves, waits its turn.
+let moduleStarted;
+let lane = new Promise((resolve) => { moduleStarted = resolve; });
+
+function inTurn(task) {
+    const run = lane.then(task);
+    lane = run.catch(() => {});
+    return run;
+}
+
+function countDone(name) {
+    // Scripts and tests wait for these counts to learn that the page is done with a file.
+    document.body.dataset[name] = String(Number(document.body.dataset[name] ?? 0) + 1);
+}
+
+// A file the player asked to open: it waits its turn; what the open document holds and
+// has not saved is asked about first.
+function requestOpen(file, handle = null) {
+    return inTurn(async () => {
+        try {
+            if (await mayLeaveDocument(`open ${file.name}`))
+                await openFile(file, handle);
+        } finally {
+            await saying;
+            countDone('opened');
+        }
+    });
+}
+
+// Values typed and not yet taken are taken; a modified document asks to be saved.
+// false: the player chose to stay, or what had to happen first did not.
+async function mayLeaveDocument(doing) {
+    if (!state?.open)
+        return true;
+    if (!(await takeTyped())) {
+        status.textContent = `Did not ${doing}: the value typed was refused.`;
+        return false;
+    }
+    if (!state.modified)
+        return true;
+    const answer = await ask(`Save changes to ${opened.name}?`, [
+        {key: 'save', text: 'Save'}, {key: 'discard', text: 'Discard'}, {key: 'cancel', text: 'Cancel'}], 'save');
+    if (answer === 'discard')
+        return true;
+    if (answer === 'save' && await save(false))
+        return true;
+    status.textContent = `Did not ${doing}; ${opened.name} is still open with its changes.`;
+    return false;
+}
+
+// Both typed values, the turn first; false when one was refused (the refusal is said).
+async function takeTyped() {
+    if (!state?.open || state.readOnly)
+        return true;
+    return (await takeRetirementTurn()) && (await takeTypedGold());
+}
+
 async function openFile(file, handle = null) {
-    if (busy || !ready)
-        return;
     const started = performance.now();
+    performance.mark('marrow-open-chosen');
     setBusy(true, `Opening ${file.name}…`);
     say('');
+    // The last document's picture goes at once: nothing shows a map it does not own.
+    clearMap();
     try {
         const bytes = new Uint8Array(await file.arrayBuffer());
         const result = await call('open', bytes);
@@ -246,7 +328,7 @@ async function openFile(file, handle = null) {
             opened = null;
             state = null;
             clearForm();
-            say(result.message);
+            say(`${file.name} is not a save Marrow can read: ${result.reason}.`);
             return;
         }
         opened = {name: file.name, handle};
@@ -254,22 +336,20 @@ async function openFile(file, handle = null) {
         $('#file-name').textContent = file.name;
         civList.selectedIndex = 0;
         await showState();
+        performance.mark('marrow-form-shown');
         // How long the form took to show and the map to follow, for the benchmark.
         document.body.dataset.formMilliseconds = String(Math.round(performance.now() - started));
-        await showMap();
-        const notes = [...result.messages];
-        if (state.readOnly && !notes.includes(state.readOnlyReason))
-            notes.push(state.readOnlyReason);
+        // The read-only reason is said beside the controls; the alert says what else the
+        // load reported, once each.
+        const notes = [...new Set(result.messages)].filter((note) => note !== state.readOnlyReason);
         say(notes.join(' '));
         civList.focus();
+        await showMap();
         document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
     } finally {
-        setBusy(false, opened ? `${opened.name} is open.` : '');
-        // Scripts and tests wait for this count to learn that the page is done with a file.
-        await saying;
-        document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
+        setBusy(false, opened ? `${opened.name} is open.` : `${file.name} was not opened.`);
     }
 }
 
@@ -285,7 +365,10 @@ async function showMap() {
         result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
     }
     section.hidden = false;
-    note.textContent = result.ok ? '' : result.why;
+    // The read-only reason is said beside the form already; the note keeps only what is
+    // the map's own.
+    const why = result.ok ? '' : (state?.readOnlyReason ? result.why.replace(state.readOnlyReason, '').trim() : result.why);
+    note.textContent = why || result.why;
     note.hidden = result.ok;
     canvas.hidden = !result.ok;
     if (!result.ok)
@@ -321,62 +404,85 @@ function clearForm() {
     updateActions();
 }
 
-async function ask(question) {
+// Asks a question in the page's dialog and resolves with the key of the button chosen;
+// Escape answers with the last button's key (its Cancel). The first is the default.
+async function ask(question, buttons = [{key: 'yes', text: 'Save anyway'}, {key: 'no', text: 'Cancel'}], focused = 'no') {
     const dialog = $('#question');
     $('#question-text').textContent = question;
     return new Promise((resolve) => {
-        const answer = (yes) => () => {
+        const answer = (key) => {
             dialog.close();
-            resolve(yes);
+            resolve(key);
         };
-        $('#question-yes').onclick = answer(true);
-        $('#question-no').onclick = answer(false);
-        dialog.oncancel = answer(false);
+        $('#question-buttons').replaceChildren(...buttons.map(({key, text}) => {
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.id = `question-${key}`;
+            button.dataset.id = `question-${key}`;
+            button.textContent = text;
+            button.addEventListener('click', () => answer(key));
+            return button;
+        }));
+        dialog.oncancel = (event) => {
+            event.preventDefault();
+            answer(buttons.at(-1).key);
+        };
         dialog.showModal();
-        $('#question-no').focus();
+        $(`#question-${focused}`).focus();
     });
 }
 
+// Saves the open document: written back through the file's handle, or downloaded (always
+// for a copy). true once the bytes were written.
 async function save(copy) {
     if (busy || !state || state.readOnly)
-        return;
-    // An entry still being typed is taken first, as leaving the box would.
-    if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
-        return;
-    if (!(await takeTypedGold()))
-        return;
+        return false;
+    const focused = document.activeElement;
+    // Entries still being typed are taken first, as leaving their boxes would.
+    if (!(await takeTyped()))
+        return false;
     // Asked once per opened file, as on the desktop.
     if (state.lossQuestion && !opened.lossAccepted) {
-        if (!(await ask(state.lossQuestion)))
-            return;
+        if ((await ask(state.lossQuestion)) !== 'yes') {
+            focused?.focus?.();
+            return false;
+        }
         opened.lossAccepted = true;
     }
     setBusy(true, `Saving ${opened.name}…`);
+    let done = '';
     try {
         const result = await call('save');
         if (!result.ok) {
             say(result.message);
-            return;
+            return false;
         }
         if (!copy && opened.handle?.createWritable) {
             const writable = await opened.handle.createWritable();
             await writable.write(result.bytes);
             await writable.close();
+            done = `Saved to ${opened.name}`;
         } else {
             download(result.bytes, opened.name);
+            done = `Saved ${opened.name} — downloaded to your downloads folder`;
         }
         // Only bytes that were written make the document saved; a failed write above
         // leaves it modified.
         await call('markSaved', result.state);
         await showState();
-        say('');
+        clearRefusal();
+        return true;
     } catch (error) {
         if (error?.name !== 'AbortError')
             say(`Marrow could not save ${opened.name}: ${error.message ?? error}`);
+        return false;
     } finally {
-        setBusy(false, `${opened.name} is open.`);
+        setBusy(false, done || `${opened.name} is open; not saved.`);
+        // Back where the player was; the form was inert while it saved.
+        if (focused && focused !== document.body && document.contains(focused))
+            focused.focus();
         await saying;
-        document.body.dataset.saved = String(Number(document.body.dataset.saved ?? 0) + 1);
+        countDone('saved');
     }
 }
 
@@ -406,7 +512,7 @@ async function chooseFile() {
             openInput.click();
         return;
     }
-    await openFile(await handle.getFile(), handle);
+    await requestOpen(await handle.getFile(), handle);
 }
 
 // --- The form's controls ----------------------------------------------------------------
@@ -425,7 +531,7 @@ async function toggled(box, makeChange) {
     const refusal = await makeChange();
     if (refusal) {
         box.checked = !box.checked;
-        say(refusal);
+        say(refusal, {refusal: true});
         return false;
     }
     return true;
@@ -472,7 +578,6 @@ async function takeTypedGold() {
         refuse(gold, refusal);
         return false;
     }
-    say('');
     return true;
 }
 
@@ -501,7 +606,7 @@ async function stepRetirement(step) {
 
 // A typed turn is taken on Enter or when the box is left; false when it was refused.
 async function takeRetirementTurn() {
-    if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
+    if (!state?.open || isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
         return true;
     const refusal = await change('setRetirementTurn', retirementTurn.value);
     if (refusal) {
@@ -548,7 +653,10 @@ changeSeed.addEventListener('click', async () => {
     // Milliseconds, kept to 32 bits, as the desktop takes them.
     const refusal = await change('changeSeed', Date.now() >>> 0);
     if (refusal)
-        say(refusal);
+        say(refusal, {refusal: true});
+    else
+        // The seed itself stays hidden, as on the desktop; the player learns it changed.
+        status.textContent = 'New seed chosen.';
 });
 
 // Undo and Redo over the document's history. Inside a text box its own text undo stays.
@@ -560,9 +668,7 @@ async function stepHistory(method) {
         return;
     const refusal = await change(method);
     if (refusal)
-        say(refusal);
-    else
-        say('');
+        say(refusal, {refusal: true});
 }
 
 undoButton.addEventListener('click', () => stepHistory('undo'));
@@ -576,11 +682,11 @@ openInput.addEventListener('change', () => {
     const [file] = openInput.files;
     openInput.value = '';
     if (file)
-        openFile(file);
+        requestOpen(file);
 });
 openButton.addEventListener('click', chooseFile);
-saveButton.addEventListener('click', () => save(false));
-saveCopyButton.addEventListener('click', () => save(true));
+saveButton.addEventListener('click', () => inTurn(() => save(false)));
+saveCopyButton.addEventListener('click', () => inTurn(() => save(true)));
 
 document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -597,10 +703,27 @@ document.addEventListener('drop', async (event) => {
     const handlePromise = item.getAsFileSystemHandle?.();
     const file = item.getAsFile();
     const handle = await handlePromise?.catch(() => null);
-    openFile(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
+    requestOpen(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
 });
 
+const helpPanel = $('#help-panel');
+
+function showShortcuts() {
+    if (!helpPanel.open)
+        helpPanel.showModal();
+}
+
+helpButton.addEventListener('click', showShortcuts);
+$('#help-close').addEventListener('click', () => helpPanel.close());
+helpPanel.addEventListener('close', () => helpButton.focus());
+
 document.addEventListener('keydown', (event) => {
+    if (event.key === '?' && !event.ctrlKey && !event.metaKey && !event.altKey && !isTextBox(document.activeElement)
+        && !$('#question').open) {
+        event.preventDefault();
+        showShortcuts();
+        return;
+    }
     if (!(event.ctrlKey || event.metaKey) || event.altKey)
         return;
     const key = event.key.toLowerCase();
@@ -611,7 +734,7 @@ document.addEventListener('keydown', (event) => {
     } else if (key === 's') {
         event.preventDefault();
         if (!saveButton.disabled)
-            save(event.shiftKey);
+            inTurn(() => save(event.shiftKey));
     } else if ((key === 'z' || key === 'y') && !isTextBox(document.activeElement)) {
         event.preventDefault();
         stepHistory(key === 'y' || event.shiftKey ? 'redo' : 'undo');
@@ -660,6 +783,10 @@ function failedToStart(error) {
     say(`Marrow could not start in this browser: ${error.message ?? error}`);
 }
 
+// The scripts run: the note for a page opened from disk is not needed.
+$('#from-disk').hidden = true;
+status.textContent = 'Loading…';
+
 try {
     const worker = new Worker(new URL('./worker.js', import.meta.url), {type: 'module'});
     worker.addEventListener('message', answered);
@@ -671,7 +798,18 @@ try {
         document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
         document.body.dataset.ready = 'true';
         setBusy(false, 'Ready.');
+        moduleStarted();
     }, failedToStart);
 } catch (error) {
     failedToStart(error);
+}
+
+// Offline after the first visit: the service worker keeps the site's files. Not over
+// file:, where there is none to register.
+if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+        document.body.dataset.offlineReady = 'true';
+    }, (error) => {
+        document.body.dataset.offlineReady = `no: ${error.message ?? error}`;
+    });
 }
