@@ -141,6 +141,7 @@ async function readState() {
 // Writes every control from the model's answer; the page keeps only the selection.
 async function showState() {
     await readState();
+    turnTyped = false;
     currentTurn.value = state.currentTurn;
     currentYear.value = state.currentYear;
     showRetirement();
@@ -343,13 +344,15 @@ async function openFile(file, handle = null) {
         // load reported, once each.
         const notes = [...new Set(result.messages)].filter((note) => note !== state.readOnlyReason);
         say(notes.join(' '));
-        civList.focus();
         await showMap();
         document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
     } finally {
         setBusy(false, opened ? `${opened.name} is open.` : `${file.name} was not opened.`);
+        // The player goes on from the list of civilisations (the form was inert until now).
+        if (opened)
+            civList.focus();
     }
 }
 
@@ -438,7 +441,10 @@ async function save(copy) {
     if (busy || !state || state.readOnly)
         return false;
     const focused = document.activeElement;
-    // Entries still being typed are taken first, as leaving their boxes would.
+    // Entries still being typed are taken first, as leaving their boxes would; a refused
+    // text still in the box that has the focus is asked about again.
+    if (document.activeElement === retirementTurn && retirementTurn.value !== String(state.retirementTurn))
+        turnTyped = true;
     if (!(await takeTyped()))
         return false;
     // Asked once per opened file, as on the desktop.
@@ -604,9 +610,15 @@ async function stepRetirement(step) {
         retirementTurn.select();
 }
 
-// A typed turn is taken on Enter or when the box is left; false when it was refused.
+// A typed turn is taken on Enter or when the box is left; false when it was refused. Once
+// answered, a refused text left in the box is no longer pending.
+let turnTyped = false;
+
 async function takeRetirementTurn() {
-    if (!state?.open || isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
+    if (!turnTyped || !state?.open || isUnavailable(retirementTurn))
+        return true;
+    turnTyped = false;
+    if (retirementTurn.value === String(state.retirementTurn))
         return true;
     const refusal = await change('setRetirementTurn', retirementTurn.value);
     if (refusal) {
@@ -626,6 +638,7 @@ retirementTurn.addEventListener('keydown', (event) => {
         takeRetirementTurn();
     }
 });
+retirementTurn.addEventListener('input', () => { turnTyped = true; });
 retirementTurn.addEventListener('change', takeRetirementTurn);
 retirementSpin.addEventListener('click', (event) => {
     const button = event.target.closest('button');
@@ -747,8 +760,7 @@ function isTextBox(element) {
 
 window.addEventListener('beforeunload', (event) => {
     // A gold or turn typed and not yet taken would be lost too.
-    const typedTurn = state?.open && retirementTurn.value !== String(state.retirementTurn);
-    if (state?.modified || goldTyped || typedTurn)
+    if (state?.modified || goldTyped || turnTyped)
         event.preventDefault();
 });
 
