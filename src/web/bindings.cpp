@@ -270,6 +270,7 @@ public:
     val open(const val& bytes)
     {
         model_.reset();
+        map_.reset();
         CollectingSink sink;
         bool ok = false;
         std::string message;
@@ -423,22 +424,30 @@ public:
         return doc_.IsModified();
     }
 
-    // The open save's map as {ok, why, width, height, bytes}: RGBA rows at the largest
-    // scale (up to 8 pixels per half square) whose picture is at most kMapWidth pixels
-    // wide; why says in words why there is none. The map reads the document, never edits.
-    [[nodiscard]] val worldMap() const
+    // The open save's map as {ok, why, width, height, scale, bytes, legend}: RGBA rows at
+    // the largest scale (up to 8 pixels per half square) whose picture is at most
+    // kMapWidth pixels wide; why says in words why there is none; legend lists the
+    // civilisations that own something, with their colours, then the terrains. The map is
+    // kept for squareAt until the next file opens; it reads the document, never edits.
+    [[nodiscard]] val worldMap()
     {
         val out = val::object();
         std::string why;
+        map_.reset();
         try {
-            const map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
+            map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
             why = printable(reading.why);
             if (reading.map) {
                 const std::int32_t scale = std::clamp<std::int32_t>(kMapWidth / (reading.map->width() + 1), 1, 8);
                 if (const std::optional<map::MapPicture> picture = map::renderMap(*reading.map, scale)) {
                     out.set("width", picture->width);
                     out.set("height", picture->height);
+                    out.set("scale", scale);
                     out.set("bytes", bytesToJs(picture->rgba));
+                    map_ = std::move(reading.map);
+                    out.set("legend", legend(*map_));
+                    out.set("mapWidth", map_->width());
+                    out.set("mapHeight", map_->height());
                 } else {
                     why = "This map is too large to draw.";
                 }
@@ -451,8 +460,85 @@ public:
         return out;
     }
 
+    // What the square at a point of the picture says, the point given in half squares
+    // (pixels / scale), as the desktop's tooltip: {x, y, lines}; null outside every square.
+    [[nodiscard]] val squareAtPoint(double u, double v) const
+    {
+        if (!map_)
+            return val::null();
+        const auto square = map::squareAtPoint(*map_, u, v);
+        return square ? squareAt(square->x, square->y) : val::null();
+    }
+
+    // The same of square (x, y); null where there is none.
+    [[nodiscard]] val squareAt(std::int32_t x, std::int32_t y) const
+    {
+        if (!map_)
+            return val::null();
+        const std::optional<map::SquareInfo> info = map_->describe(x, y);
+        if (!info)
+            return val::null();
+        const NameEncoding encoding = map_->nameEncoding();
+        std::vector<std::string> lines;
+        lines.push_back("(" + std::to_string(info->x) + ", " + std::to_string(info->y) + ") "
+                        + std::string(map::terrainName(info->terrain)));
+        if (info->owner != 0)
+            lines.push_back("Owner: " + ownerText(info->owner, info->ownerName, encoding));
+        if (info->resource >= 0)
+            lines.push_back("Resource: " + (info->resourceName.empty() ? "number " + std::to_string(info->resource)
+                                                                       : decodeName(info->resourceName, encoding)));
+        if (info->hasCity)
+            lines.push_back("City: " + decodeName(info->cityName, encoding));
+        if (info->hasColony)
+            lines.push_back("Colony of " + ownerText(info->colonyOwner, info->colonyOwnerName, encoding));
+        val out = val::object();
+        out.set("x", info->x);
+        out.set("y", info->y);
+        out.set("lines", stringList(lines));
+        return out;
+    }
+
 private:
     static constexpr std::int32_t kMapWidth = 1024;
+
+    // Named as the form names a civilisation whose race has no name, as on the desktop.
+    static std::string ownerText(std::int32_t slot, const std::string& name, NameEncoding encoding)
+    {
+        return name.empty() ? "Civilisation " + std::to_string(slot)
+                            : decodeName(name, encoding) + " (slot " + std::to_string(slot) + ")";
+    }
+
+    static val colour(map::Rgba rgba)
+    {
+        val out = val::array();
+        out.call<void>("push", rgba.r);
+        out.call<void>("push", rgba.g);
+        out.call<void>("push", rgba.b);
+        return out;
+    }
+
+    // The legend as the desktop's map window gives it: [{group, name, colour}].
+    static val legend(const map::WorldMap& map)
+    {
+        val entries = val::array();
+        const auto entry = [&](const char* group, const std::string& name, map::Rgba rgba) {
+            val item = val::object();
+            item.set("group", std::string(group));
+            item.set("name", name);
+            item.set("colour", colour(rgba));
+            entries.call<void>("push", item);
+        };
+        for (const map::Owner& owner : map.owners())
+            entry("civilisations", ownerText(owner.slot, owner.name, map.nameEncoding()), map::ownerColour(owner.slot));
+        for (std::size_t t = 0; t + 1 < map::kTerrainCount; ++t) {
+            const auto terrain = static_cast<map::Terrain>(t);
+            entry("terrain", std::string(map::terrainName(terrain)), map::terrainColour(terrain));
+        }
+        entry("terrain", "River", map::kRiverColour);
+        entry("terrain", "City", map::kCityColour);
+        entry("terrain", "Colony", map::kColonyColour);
+        return entries;
+    }
 
     // Runs a change of the model and reports it with the change events it caused.
     template <class Change>
@@ -489,6 +575,8 @@ private:
     CMarrowDoc doc_;
     // Built for each opened file; it refers to the document.
     std::unique_ptr<FormModel> model_;
+    // The open save's map once drawn, for what its squares say.
+    std::optional<map::WorldMap> map_;
     // The change events of the call being answered.
     std::vector<ChangeReport> caused_;
     int observer_ = doc_.AddChangeObserver([this](const DocumentChange& change) {
@@ -558,6 +646,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .function("open", &Session::open)
         .function("state", &Session::state)
         .function("worldMap", &Session::worldMap)
+        .function("squareAtPoint", &Session::squareAtPoint)
+        .function("squareAt", &Session::squareAt)
         .function("setGold", &Session::setGold)
         .function("stepRetirementTurn", &Session::stepRetirementTurn)
         .function("setRetirementTurn", &Session::setRetirementTurn)

@@ -442,32 +442,66 @@ class HistoryTest(unittest.TestCase):
         self.assertTrue(self.title().startswith("demo.sav*"))
 
 
+def png_pixels(data):
+    """(width, height, RGBA rows) of an 8-bit RGBA PNG, as a canvas writes it."""
+    import struct
+    import zlib
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, chunks, header = 8, [], None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        at += 12 + length
+    width, height, depth, colour_type = header[:4]
+    assert (depth, colour_type) == (8, 6), header
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + nearest) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
 class MapTest(unittest.TestCase):
-    def canvas(self):
-        """The map canvas as the page shows it: (shown, width, height, opaque pixels, colours)."""
-        page.idle()
-        return page.driver.execute_script("""
-            const canvas = document.getElementById('map');
-            if (canvas.hidden || canvas.width === 0)
-                return [!canvas.hidden, canvas.width, canvas.height, 0, 0];
-            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            let opaque = 0;
-            const colours = new Set();
-            for (let i = 0; i < data.length; i += 4) {
-                if (data[i + 3] === 0)
-                    continue;
-                ++opaque;
-                colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-            }
-            return [true, canvas.width, canvas.height, opaque, colours.size];""")
+    def map_picture(self):
+        """The map as "Save map as PNG" downloads it: (name, width, height, opaque, colours)."""
+        name, data = page.download("map-png")
+        width, height, rows = png_pixels(data)
+        opaque, colours = 0, set()
+        for row in rows:
+            for i in range(0, len(row), 4):
+                if row[i + 3]:
+                    opaque += 1
+                    colours.add(row[i:i + 3])
+        return name, width, height, opaque, len(colours)
 
     def test_later_save_draws_its_world_and_an_early_one_says_it_has_none(self):
         saves = [path for path in real_saves() if path.name == "later-gen-large-map.sav"] or real_saves()[:1]
         if not saves:
             self.skipTest(f"no real saves in {REALDATA}")
         page.open(saves[0])
-        shown, width, height, opaque, colours = self.canvas()
-        self.assertTrue(shown)
+        name, width, height, opaque, colours = self.map_picture()
+        self.assertEqual(name, saves[0].name.replace(".sav", "-map.png"))
         # The squares tile the diamond grid: about half the picture is covered, in many colours.
         self.assertGreater(opaque, width * height // 3)
         self.assertGreater(colours, 5)
@@ -475,10 +509,55 @@ class MapTest(unittest.TestCase):
 
         page.open(DEMO)
         self.assertTrue(page.is_open())
-        self.assertEqual(self.canvas()[0], False)
+        self.assertFalse(page.control("map").is_displayed())
         note = page.driver.find_element("id", "map-note").text
         self.assertIn("early generation", note)
         self.assertIn("no map", note)
+
+    def test_squares_say_what_they_hold_from_the_pointer_and_the_keys(self):
+        saves = [path for path in real_saves() if path.name == "later-gen-turn289.sav"]
+        if not saves:
+            self.skipTest(f"no later-gen-turn289.sav in {REALDATA}")
+        from selenium.webdriver.common.action_chains import ActionChains
+        page.open(saves[0])
+        canvas = page.control("map")
+        page.driver.execute_script("arguments[0].scrollIntoView()", canvas)
+        said = page.driver.find_element("id", "map-square")
+
+        def square_text():
+            page.idle()
+            return said.text
+
+        ActionChains(page.driver).move_to_element_with_offset(canvas, 0, 0).perform()
+        page.wait(lambda _: square_text(), "the square under the pointer")
+        self.assertRegex(square_text(), r"^\(\d+, \d+\) [A-Z][a-z]+")
+        first = square_text()
+        # The keys move one square at a time along the diamond grid: x by two.
+        canvas.send_keys(Keys.ARROW_RIGHT)
+        page.wait(lambda _: square_text() != first, "the next square")
+        x, y = map(int, first[1:first.index(")")].split(", "))
+        self.assertTrue(square_text().startswith(f"({x + 2}, {y})"), square_text())
+
+        # A city square names its city and its owner, as the desktop's tooltip does.
+        owner_named = page.driver.execute_script("""
+            return [...document.querySelectorAll('#map-legend .legend-civilisations li')].map((li) => li.textContent);""")
+        self.assertTrue(owner_named)
+        civ_names = set(page.civ_names())
+        for entry in owner_named:
+            self.assertIn(entry.split(" (slot")[0], civ_names)
+
+        widths = []
+        for button in ("map-zoom-in", "map-zoom-in", "map-zoom-out"):
+            page.control(button).click()
+            widths.append(canvas.size["width"])
+        self.assertLess(widths[0], widths[1])
+        self.assertGreater(widths[1], widths[2])
+        # Ctrl+wheel zooms too.
+        before = canvas.size["width"]
+        page.driver.execute_script("""
+            arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -300, ctrlKey: true, bubbles: true, cancelable: true,
+                                                              clientX: 100, clientY: 100}));""", canvas)
+        self.assertGreater(canvas.size["width"], before)
 
 
 def largest_real_save():

@@ -344,8 +344,10 @@ async function openFile(file, handle = null) {
         // load reported, once each.
         const notes = [...new Set(result.messages)].filter((note) => note !== state.readOnlyReason);
         say(notes.join(' '));
-        await showMap();
-        document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
+        // The map follows; the form does not wait for it.
+        showMap().then(() => {
+            document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
+        });
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
     } finally {
@@ -354,42 +356,6 @@ async function openFile(file, handle = null) {
         if (opened)
             civList.focus();
     }
-}
-
-// The world of the open save, drawn by the core; an early save says why it has none.
-async function showMap() {
-    const section = $('#map-section');
-    const canvas = $('#map');
-    const note = $('#map-note');
-    let result;
-    try {
-        result = await call('worldMap');
-    } catch (error) {
-        result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
-    }
-    section.hidden = false;
-    // The read-only reason is said beside the form already; the note keeps only what is
-    // the map's own.
-    const why = result.ok ? '' : (state?.readOnlyReason ? result.why.replace(state.readOnlyReason, '').trim() : result.why);
-    note.textContent = why || result.why;
-    note.hidden = result.ok;
-    canvas.hidden = !result.ok;
-    if (!result.ok)
-        return;
-    const {bytes, width, height} = result;
-    canvas.width = width;
-    canvas.height = height;
-    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-}
-
-function clearMap() {
-    $('#map-section').hidden = true;
-    $('#map-note').textContent = '';
-    const canvas = $('#map');
-    canvas.hidden = true;
-    canvas.width = 0;
-    canvas.height = 0;
 }
 
 function clearForm() {
@@ -493,7 +459,8 @@ async function save(copy) {
 }
 
 function download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const blob = bytes instanceof Blob ? bytes : new Blob([bytes], {type: 'application/octet-stream'});
+    const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -520,6 +487,289 @@ async function chooseFile() {
     }
     await requestOpen(await handle.getFile(), handle);
 }
+
+// --- The map --------------------------------------------------------------------------
+
+// The world of the open save, drawn by the core in the worker on this canvas; an early
+// save says why it has none. The page scales the picture, asks what a square holds, and
+// draws the cursor; it never handles the pixels.
+const mapSection = $('#map-section');
+const mapShown = $('#map-shown');
+const mapCanvas = $('#map');
+const mapView = $('#map-view');
+const mapSheet = $('#map-sheet');
+const mapCursor = $('#map-cursor');
+const mapSquare = $('#map-square');
+const mapLegend = $('#map-legend');
+const mapDrawnHere = !mapCanvas.transferControlToOffscreen;  // no OffscreenCanvas: drawn on this thread
+let map = null;        // {width, height, scale, mapWidth, mapHeight} of the picture shown
+let mapZoom = 1;       // 1: the picture fits the width
+let mapGeneration = 0; // counts documents, so that a late map of an old one is dropped
+let cursor = null;     // {x, y}: the square the keys move
+
+async function showMap() {
+    const generation = mapGeneration;
+    let result;
+    try {
+        result = mapDrawnHere ? await call('worldMap') : await call('drawMap');
+    } catch (error) {
+        result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
+    }
+    if (generation !== mapGeneration)
+        return;
+    const note = $('#map-note');
+    mapSection.hidden = false;
+    // The read-only reason is said beside the form already; the note keeps only what is
+    // the map's own.
+    const why = result.ok ? '' : (state?.readOnlyReason ? result.why.replace(state.readOnlyReason, '').trim() : result.why);
+    note.textContent = why || result.why;
+    note.hidden = result.ok;
+    mapShown.hidden = !result.ok;
+    if (!result.ok)
+        return;
+    if (mapDrawnHere) {
+        mapCanvas.width = result.width;
+        mapCanvas.height = result.height;
+        const pixels = new Uint8ClampedArray(result.bytes.buffer, result.bytes.byteOffset, result.bytes.length);
+        mapCanvas.getContext('2d').putImageData(new ImageData(pixels, result.width, result.height), 0, 0);
+    }
+    map = {width: result.width, height: result.height, scale: result.scale,
+        mapWidth: result.mapWidth, mapHeight: result.mapHeight};
+    mapZoom = 1;
+    cursor = null;
+    mapCursor.hidden = true;
+    mapSquare.textContent = '';
+    showLegend(result.legend);
+    layOutMap();
+    performance.mark('marrow-map-shown');
+}
+
+function clearMap() {
+    ++mapGeneration;
+    map = null;
+    mapSection.hidden = true;
+    mapShown.hidden = true;
+    $('#map-note').textContent = '';
+    mapSquare.textContent = '';
+    mapLegend.replaceChildren();
+}
+
+function showLegend(entries) {
+    const groups = [['civilisations', 'Civilisations'], ['terrain', 'Terrain']];
+    mapLegend.replaceChildren(...groups.map(([group, heading]) => {
+        const part = document.createElement('div');
+        part.className = `legend-${group}`;
+        const title = document.createElement('h3');
+        title.textContent = heading;
+        const list = document.createElement('ul');
+        const items = entries.filter((entry) => entry.group === group);
+        list.append(...items.map(({name, colour}) => {
+            const item = document.createElement('li');
+            const swatch = document.createElement('span');
+            swatch.className = 'swatch';
+            swatch.style.backgroundColor = `rgb(${colour.join(' ')})`;
+            item.append(swatch, name);
+            return item;
+        }));
+        if (group === 'civilisations' && items.length === 0) {
+            const item = document.createElement('li');
+            item.textContent = 'No land is owned yet.';
+            list.append(item);
+        }
+        part.append(title, list);
+        return part;
+    }));
+}
+
+// CSS pixels per picture pixel.
+function mapFactor() {
+    const fit = Math.min(1, mapView.clientWidth / map.width);
+    return fit * mapZoom;
+}
+
+function layOutMap() {
+    if (!map)
+        return;
+    const factor = mapFactor();
+    mapCanvas.style.width = `${map.width * factor}px`;
+    mapCanvas.style.height = `${map.height * factor}px`;
+    $('#map-zoom-out').disabled = mapZoom <= 1;
+    $('#map-zoom-in').disabled = mapZoom >= 16;
+    placeCursor();
+}
+
+// Zooms by a factor around a point of the view (CSS pixels from its top left corner).
+function zoomMap(by, around = {x: mapView.clientWidth / 2, y: mapView.clientHeight / 2}) {
+    if (!map)
+        return;
+    const before = mapFactor();
+    const pictureX = (mapView.scrollLeft + around.x) / before;
+    const pictureY = (mapView.scrollTop + around.y) / before;
+    mapZoom = Math.min(16, Math.max(1, mapZoom * by));
+    layOutMap();
+    const after = mapFactor();
+    mapView.scrollLeft = pictureX * after - around.x;
+    mapView.scrollTop = pictureY * after - around.y;
+}
+
+function placeCursor() {
+    if (!map || !cursor) {
+        mapCursor.hidden = true;
+        return;
+    }
+    // Square (x, y) is a diamond centred on picture point N(x + 1), N(y + 1), N wide each way.
+    const factor = mapFactor();
+    const half = map.scale * factor;
+    const side = half * Math.SQRT2;
+    mapCursor.style.width = mapCursor.style.height = `${side}px`;
+    mapCursor.style.left = `${map.scale * (cursor.x + 1) * factor - side / 2}px`;
+    mapCursor.style.top = `${map.scale * (cursor.y + 1) * factor - side / 2}px`;
+    mapCursor.hidden = false;
+}
+
+function showSquare(square) {
+    mapSquare.textContent = square ? square.lines.join(' · ') : '';
+}
+
+// One question about the squares at a time; a pointer that moved on asks only for the last.
+let squareAsked = null;
+let squareNext = null;
+
+async function askSquare(method, ...args) {
+    squareNext = {method, args};
+    if (squareAsked)
+        return;
+    while (squareNext) {
+        const asked = squareNext;
+        squareNext = null;
+        squareAsked = asked;
+        const generation = mapGeneration;
+        try {
+            const square = await call(asked.method, ...asked.args);
+            if (generation === mapGeneration && !squareNext) {
+                showSquare(square);
+                if (square && asked.method === 'squareAtPoint') {
+                    cursor = {x: square.x, y: square.y};
+                    placeCursor();
+                }
+            }
+        } finally {
+            squareAsked = null;
+        }
+    }
+}
+
+mapCanvas.addEventListener('pointermove', (event) => {
+    if (!map || dragging)
+        return;
+    const factor = mapFactor();
+    askSquare('squareAtPoint', event.offsetX / factor / map.scale, event.offsetY / factor / map.scale);
+});
+
+// Arrow keys move the cursor to the neighbouring square: squares lie where x + y is even.
+mapCanvas.addEventListener('keydown', (event) => {
+    if (!map)
+        return;
+    const moves = {ArrowLeft: [-2, 0], ArrowRight: [2, 0], ArrowUp: [0, -2], ArrowDown: [0, 2]};
+    if (event.key === '+' || event.key === '=') {
+        event.preventDefault();
+        zoomMap(1.5);
+        return;
+    }
+    if (event.key === '-') {
+        event.preventDefault();
+        zoomMap(1 / 1.5);
+        return;
+    }
+    const move = moves[event.key];
+    if (!move || event.ctrlKey || event.metaKey || event.altKey)
+        return;
+    event.preventDefault();
+    if (!cursor) {
+        const y = Math.floor(map.mapHeight / 2);
+        cursor = {x: Math.floor(map.mapWidth / 2 / 2) * 2 + (y % 2), y};
+    } else {
+        const x = cursor.x + move[0];
+        const y = cursor.y + move[1];
+        if (x >= 0 && x < map.mapWidth && y >= 0 && y < map.mapHeight)
+            cursor = {x, y};
+    }
+    placeCursor();
+    mapCursor.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    askSquare('squareAt', cursor.x, cursor.y);
+});
+
+mapCanvas.addEventListener('focus', () => {
+    if (map && cursor) {
+        placeCursor();
+        askSquare('squareAt', cursor.x, cursor.y);
+    }
+});
+
+mapView.addEventListener('wheel', (event) => {
+    // Ctrl+wheel (and a touchpad's pinch, which the browser sends as one) zooms; the wheel
+    // alone scrolls the page as usual.
+    if (!map || !event.ctrlKey)
+        return;
+    event.preventDefault();
+    const box = mapView.getBoundingClientRect();
+    zoomMap(Math.exp(-event.deltaY / 300), {x: event.clientX - box.left, y: event.clientY - box.top});
+}, {passive: false});
+
+// Dragging pans; two fingers pinch to zoom.
+let dragging = null;
+const pointers = new Map();
+
+mapView.addEventListener('pointerdown', (event) => {
+    if (!map || event.button !== 0)
+        return;
+    pointers.set(event.pointerId, {x: event.clientX, y: event.clientY});
+    mapView.setPointerCapture(event.pointerId);
+    dragging = {x: event.clientX, y: event.clientY, left: mapView.scrollLeft, top: mapView.scrollTop,
+        spread: pointers.size === 2 ? spread() : 0};
+});
+
+function spread() {
+    const [a, b] = [...pointers.values()];
+    return Math.hypot(a.x - b.x, a.y - b.y);
+}
+
+mapView.addEventListener('pointermove', (event) => {
+    if (!dragging || !pointers.has(event.pointerId))
+        return;
+    pointers.set(event.pointerId, {x: event.clientX, y: event.clientY});
+    if (pointers.size === 2 && dragging.spread > 0) {
+        const now = spread();
+        const box = mapView.getBoundingClientRect();
+        const [a, b] = [...pointers.values()];
+        zoomMap(now / dragging.spread, {x: (a.x + b.x) / 2 - box.left, y: (a.y + b.y) / 2 - box.top});
+        dragging.spread = now;
+        return;
+    }
+    mapView.scrollLeft = dragging.left - (event.clientX - dragging.x);
+    mapView.scrollTop = dragging.top - (event.clientY - dragging.y);
+});
+
+function endDrag(event) {
+    pointers.delete(event.pointerId);
+    if (pointers.size === 0)
+        dragging = null;
+}
+mapView.addEventListener('pointerup', endDrag);
+mapView.addEventListener('pointercancel', endDrag);
+
+$('#map-zoom-in').addEventListener('click', () => zoomMap(1.5));
+$('#map-zoom-out').addEventListener('click', () => zoomMap(1 / 1.5));
+$('#map-png').addEventListener('click', async () => {
+    if (!map || !opened)
+        return;
+    const name = `${opened.name.replace(/\.sav$/i, '')}-map.png`;
+    const blob = mapDrawnHere ? await new Promise((resolve) => mapCanvas.toBlob(resolve, 'image/png')) : await call('mapPng');
+    download(blob, name);
+    status.textContent = `Saved the map as ${name} — downloaded to your downloads folder`;
+    countDone('saved');
+});
+new ResizeObserver(() => layOutMap()).observe(mapView);
 
 // --- The form's controls ----------------------------------------------------------------
 
@@ -782,6 +1032,8 @@ function call(method, ...args) {
 
 function answered({data: {id, result, error}}) {
     const caller = waiting.get(id);
+    if (!caller)
+        return;  // a message nobody waits for: the canvas handed over
     waiting.delete(id);
     document.body.dataset.pending = String(waiting.size);
     if (error === undefined)
@@ -804,6 +1056,10 @@ try {
     worker.addEventListener('message', answered);
     worker.addEventListener('error', (event) => failedToStart(event.message ? event : new Error('the worker failed')));
     session = worker;
+    if (!mapDrawnHere) {
+        const offscreen = mapCanvas.transferControlToOffscreen();
+        session.postMessage({id: nextCall++, method: 'attachMap', args: [offscreen]}, [offscreen]);
+    }
     // The first answer says that the module runs.
     call('state').then(() => {
         ready = true;
