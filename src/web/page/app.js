@@ -276,6 +276,8 @@ function countDone(name) {
 // A file the player asked to open: it waits its turn; what the open document holds and
 // has not saved is asked about first.
 function requestOpen(file, handle = null) {
+    // From here to 'marrow-form-shown' is what bench/web measures.
+    performance.mark('marrow-open-chosen');
     return inTurn(async () => {
         try {
             if (await mayLeaveDocument(`open ${file.name}`))
@@ -317,14 +319,16 @@ async function takeTyped() {
 
 async function openFile(file, handle = null) {
     const started = performance.now();
-    performance.mark('marrow-open-chosen');
     setBusy(true, `Opening ${file.name}…`);
     say('');
     // The last document's picture goes at once: nothing shows a map it does not own.
     clearMap();
     try {
+        performance.mark('marrow-open-started');
         const bytes = new Uint8Array(await file.arrayBuffer());
+        performance.mark('marrow-file-read');
         const result = await call('open', bytes);
+        performance.mark('marrow-document-opened');
         if (!result.ok) {
             opened = null;
             state = null;
