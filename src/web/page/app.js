@@ -378,7 +378,8 @@ function clearForm() {
 }
 
 // Asks a question in the page's dialog and resolves with the key of the button chosen;
-// Escape answers with the last button's key (its Cancel). The first is the default.
+// Escape answers with the last button's key (its Cancel); focused names the button that
+// starts with the focus.
 async function ask(question, buttons = [{key: 'yes', text: 'Save anyway'}, {key: 'no', text: 'Cancel'}], focused = 'no') {
     const dialog = $('#question');
     $('#question-text').textContent = question;
@@ -501,7 +502,6 @@ const mapSection = $('#map-section');
 const mapShown = $('#map-shown');
 const mapCanvas = $('#map');
 const mapView = $('#map-view');
-const mapSheet = $('#map-sheet');
 const mapCursor = $('#map-cursor');
 const mapSquare = $('#map-square');
 const mapLegend = $('#map-legend');
