@@ -308,6 +308,15 @@ public:
         return result;
     }
 
+    // Lets go of the open document, its form and its map. The page calls it while it
+    // reads the next file, so that freeing a large save overlaps the read.
+    void close()
+    {
+        model_.reset();
+        map_.reset();
+        doc_.DeleteContents();
+    }
+
     // Everything the form shows.
     [[nodiscard]] FormState state() const
     {
@@ -644,6 +653,7 @@ EMSCRIPTEN_BINDINGS(marrow)
     emscripten::class_<Session>("Session")
         .constructor<>()
         .function("open", &Session::open)
+        .function("close", &Session::close)
         .function("state", &Session::state)
         .function("worldMap", &Session::worldMap)
         .function("squareAtPoint", &Session::squareAtPoint)

@@ -640,6 +640,22 @@ class LostEditsTest(unittest.TestCase):
                 elif open_after:
                     self.assertNotIn("*", page.driver.title)
 
+    def test_a_dropped_file_is_asked_about_too(self):
+        page.open(DEMO)
+        toggle_victory()
+        count = page.opened_count()
+        page.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const data = new DataTransfer();
+            data.items.add(new File([bytes], 'dropped.sav'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));""",
+                                   base64.b64encode(DEMO.read_bytes()).decode())
+        page.answer("discard")
+        page.wait(lambda _: page.opened_count() != count, "the dropped file")
+        page.idle()
+        self.assertEqual(page.driver.find_element("id", "file-name").text, "dropped.sav")
+        self.assertNotIn("*", page.driver.title)
+
     def test_a_save_that_does_not_finish_keeps_the_document(self):
         page.open(DEMO)
         argument = toggle_victory()

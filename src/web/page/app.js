@@ -325,7 +325,13 @@ async function openFile(file, handle = null) {
     clearMap();
     try {
         performance.mark('marrow-open-started');
+        // The player agreed to leave the open document: the worker frees it while the file
+        // is read.
+        const closed = state?.open ? call('close') : null;
+        opened = null;
+        state = null;
         const bytes = new Uint8Array(await file.arrayBuffer());
+        await closed;
         performance.mark('marrow-file-read');
         const result = await call('open', bytes);
         performance.mark('marrow-document-opened');
@@ -354,6 +360,8 @@ async function openFile(file, handle = null) {
         });
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
+        if (!state)
+            clearForm();
     } finally {
         setBusy(false, opened ? `${opened.name} is open.` : `${file.name} was not opened.`);
         // The player goes on from the list of civilisations (the form was inert until now).
