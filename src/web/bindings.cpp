@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -53,9 +54,13 @@ val stringList(const std::vector<std::string>& items)
 // choose for them.
 std::string decodeName(std::string_view stored, NameEncoding encoding)
 {
-    const std::string label(webLabel(encoding));
+    // One decoder per code page, made once: a form shows many names each time it is read.
+    static std::map<NameEncoding, val> decoders;
+    auto decoder = decoders.find(encoding);
+    if (decoder == decoders.end())
+        decoder = decoders.emplace(encoding, val::global("TextDecoder").new_(std::string(webLabel(encoding)))).first;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
-    return val::global("TextDecoder").new_(label).call<std::string>("decode", bytesToJs({bytes, stored.size()}));
+    return decoder->second.call<std::string>("decode", bytesToJs({bytes, stored.size()}));
 }
 
 constexpr FormControl kControls[] = {
