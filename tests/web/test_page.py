@@ -943,6 +943,10 @@ class LooksTest(unittest.TestCase):
     def test_a_narrow_screen_keeps_the_toolbar_on_one_line(self):
         narrow = Page(server, width=400, height=800)
         try:
+            # A headless window keeps a wider minimum; the viewport is made exactly 400 px.
+            narrow.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                          {"width": 400, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+            self.assertEqual(narrow.driver.execute_script("return window.innerWidth"), 400)
             tops, names, hint, width = narrow.driver.execute_script("""
                 const buttons = [...document.querySelectorAll('.toolbar button, .toolbar h1')];
                 return [buttons.map((b) => Math.round(b.getBoundingClientRect().top + b.getBoundingClientRect().height / 2)),
