@@ -27,14 +27,63 @@ def native_milliseconds(path, runs):
     return statistics.median(times)
 
 
+# The floor of an open, measured in the same page: the browser's own File.arrayBuffer() of
+# the file, and a worker of the page's own opening those bytes and nothing else.
+FLOOR = """
+    const done = arguments[arguments.length - 1];
+    const file = document.getElementById('bench-input').files[0];
+    const worker = window.benchWorker ??= new Worker('worker.js', {type: 'module'});
+    let next = 0;
+    const ask = (method, args, transfer = []) => new Promise((resolve, reject) => {
+        const id = `bench-${next++}`;
+        const answer = ({data}) => {
+            if (data.id !== id)
+                return;
+            worker.removeEventListener('message', answer);
+            data.error === undefined ? resolve(data.result) : reject(new Error(data.error));
+        };
+        worker.addEventListener('message', answer);
+        worker.postMessage({id, method, args}, transfer);
+    });
+    (async () => {
+        await ask('state', []);
+        const start = performance.now();
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const read = performance.now();
+        const result = await ask('open', [bytes], [bytes.buffer]);
+        const opened = performance.now();
+        done([read - start, opened - read, result.ok]);
+    })().catch((error) => done(String(error)));"""
+
+# From choosing the file (the file input's change) to the form shown, from the page's marks.
+FORM = """
+    const last = (name) => performance.getEntriesByName(name).at(-1).startTime;
+    return last('marrow-form-shown') - last('marrow-open-chosen');"""
+
+
 def page_milliseconds(page, path, runs):
-    """Medians of the time to the form shown and to the map drawn under it."""
-    form, done = [], []
+    """Medians of the time to the form shown, to the map drawn under it, and of the floor's
+    two parts (reading the file, the worker's open)."""
+    page.driver.execute_script("""
+        if (!document.getElementById('bench-input')) {
+            const input = document.createElement('input');
+            input.type = 'file';
+            input.id = 'bench-input';
+            input.className = 'visually-hidden';
+            document.body.append(input);
+        }""")
+    form, done, read, opened = [], [], [], []
     for _ in range(runs):
         page.open(path)
-        form.append(float(page.driver.execute_script("return document.body.dataset.formMilliseconds")))
+        form.append(float(page.driver.execute_script(FORM)))
+        page.idle()
         done.append(float(page.driver.execute_script("return document.body.dataset.openMilliseconds")))
-    return statistics.median(form), statistics.median(done)
+        page.driver.find_element("id", "bench-input").send_keys(str(path))
+        reading, opening, ok = page.driver.execute_async_script(FLOOR)
+        assert ok, f"the worker could not open {path}"
+        read.append(reading)
+        opened.append(opening)
+    return tuple(statistics.median(values) for values in (form, done, read, opened))
 
 
 def main():
@@ -61,6 +110,11 @@ def main():
         print(f"No real saves in {REALDATA}; the demo save stands in.")
         files = [ROOT / "examples" / "demo.sav"]
 
+    huge = ROOT / "build" / "bench" / "make-huge"
+    if huge.is_file():
+        subprocess.run([str(huge), scratch.name], check=True, capture_output=True)
+        files.append(pathlib.Path(scratch.name) / "huge.sav")
+
     server = SiteServer()
     ready = []
     for _ in range(runs):
@@ -70,12 +124,15 @@ def main():
     print(f"\nPage ready after loading (median of {runs}): {statistics.median(ready):.0f} ms")
 
     page = Page(server)
-    print(f"\nFrom choosing a file to the form shown (median of {runs}):")
+    print(f"\nFrom choosing a file to the form shown (median of {runs}), against the floor: the")
+    print("browser's File.arrayBuffer() of the file plus the worker's own open of its bytes:")
     for path in files:
-        web, with_map = page_milliseconds(page, path, runs)
+        web, with_map, read, opened = page_milliseconds(page, path, runs)
         native = native_milliseconds(path, runs)
-        print(f"  {path.name} ({path.stat().st_size:,} bytes): page {web:.0f} ms "
-              f"({with_map:.0f} ms with the map drawn), marrow-cli info {native:.0f} ms, ratio {web / native:.1f}")
+        floor = read + opened
+        print(f"  {path.name} ({path.stat().st_size:,} bytes): form {web:.0f} ms, floor {floor:.0f} ms "
+              f"(read {read:.0f} + open {opened:.0f}), ratio {web / floor:.2f}; "
+              f"{with_map:.0f} ms with the map drawn; marrow-cli info {native:.0f} ms")
     page.close()
     server.close()
     scratch.cleanup()

@@ -29,12 +29,21 @@ struct WalkStopped {
     return true;
 }
 
+// A tag as text for messages: a byte that is not printable ASCII is written as a \xNN
+// escape, so that a player can tell "\x00\x1f/n" from "??/n" or from a real question mark.
 [[nodiscard]] inline std::string tagText(std::uint32_t word)
 {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     for (int i = 0; i < 4; ++i) {
-        const auto c = static_cast<char>(word >> (8 * i));
-        text += (c >= 0x20 && c <= 0x7E) ? c : '?';
+        const auto c = static_cast<std::uint8_t>(word >> (8 * i));
+        if (c >= 0x20 && c <= 0x7E) {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 0xF];
+        }
     }
     return text;
 }

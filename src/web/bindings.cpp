@@ -6,6 +6,7 @@
 #include "document/FormModel.h"
 #include "document/SaveDocument.h"
 #include "map/MapImage.h"
+#include "later/LaterLayout.h"
 #include "map/WorldMap.h"
 #include "rules/NameEncoding.h"
 #include "savefile/FileError.h"
@@ -20,9 +21,11 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +54,13 @@ val stringList(const std::vector<std::string>& items)
 // choose for them.
 std::string decodeName(std::string_view stored, NameEncoding encoding)
 {
-    const std::string label(webLabel(encoding));
+    // One decoder per code page, made once: a form shows many names each time it is read.
+    static std::map<NameEncoding, val> decoders;
+    auto decoder = decoders.find(encoding);
+    if (decoder == decoders.end())
+        decoder = decoders.emplace(encoding, val::global("TextDecoder").new_(std::string(webLabel(encoding)))).first;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
-    return val::global("TextDecoder").new_(label).call<std::string>("decode", bytesToJs({bytes, stored.size()}));
+    return decoder->second.call<std::string>("decode", bytesToJs({bytes, stored.size()}));
 }
 
 constexpr FormControl kControls[] = {
@@ -92,6 +99,97 @@ const char* directionName(ChangeDirection direction)
         return "redone";
     }
     return "";
+}
+
+// A message as the page shows it: text the core quotes from a damaged file may hold
+// control bytes or bytes that are no UTF-8; those are written as \xNN escapes, never
+// left for the browser to turn into replacement characters.
+std::string printable(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x20 || lead == 0x7F) {
+            escape(lead);
+            ++at;
+            continue;
+        }
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        // A whole, shortest-form UTF-8 sequence is kept; anything else is escaped a byte at a time.
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        bool whole = length != 0 && at + length <= text.size();
+        for (std::size_t i = 1; whole && i < length; ++i)
+            whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+        if (whole && length == 3) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0);
+        } else if (whole && length == 4) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            whole = !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+        }
+        if (!whole) {
+            escape(lead);
+            ++at;
+            continue;
+        }
+        out.append(text.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
+// Why a file the document refused is no save, in words a player knows: what it looks
+// like from its first bytes. The document tells only that it could not read it.
+std::string refusalReason(std::span<const std::uint8_t> bytes)
+{
+    const auto startsWith = [&](std::string_view magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    struct Kind {
+        std::string_view magic;
+        const char* what;
+    };
+    static constexpr Kind kKinds[] = {
+        {"\x89PNG", "it is a PNG picture"},
+        {"\xFF\xD8\xFF", "it is a JPEG picture"},
+        {"GIF8", "it is a GIF picture"},
+        {"BM", "it is a BMP picture"},
+        {"PK\x03\x04", "it is a ZIP archive; unpack the save from it first"},
+        {"%PDF", "it is a PDF document"},
+        {"BIC", "it is the game's rules file, not a save"},
+    };
+    if (bytes.empty())
+        return "the file is empty";
+    if (startsWith("CIV3")) {
+        if (bytes.size() < later::kFormatVersionEnd)
+            return "it is cut short after " + std::to_string(bytes.size()) + " bytes, too few to be a save";
+        return "it begins as a save does, but its sections cannot be read";
+    }
+    for (const Kind& kind : kKinds) {
+        if (startsWith(kind.magic))
+            return kind.what;
+    }
+    if (bytes.size() < later::kFormatVersionEnd)
+        return "it holds only " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") + ", too few to be a save";
+    const bool text = std::all_of(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 512), [](std::uint8_t byte) {
+        return byte >= 0x20 || byte == '\n' || byte == '\r' || byte == '\t';
+    });
+    if (text)
+        return "it holds text, not a save";
+    return "it does not begin with \"CIV3\" as every save of the game does";
 }
 
 } // namespace
@@ -171,14 +269,17 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens a file's bytes (a Uint8Array). The result: {ok, message, messages}; message is
-    // what the page shows when the file is refused, messages what the load reported.
+    // Opens a file's bytes (a Uint8Array). The result: {ok, message, reason, messages};
+    // message is the document's own refusal, reason says in words why the file is no save,
+    // messages what the load reported.
     val open(const val& bytes)
     {
         model_.reset();
+        map_.reset();
         CollectingSink sink;
         bool ok = false;
         std::string message;
+        std::string reason;
         const auto size = bytes["length"].as<std::size_t>();
         if (size > kMaxImageSize) {
             message = describe(FileFailure::TooLarge);
@@ -186,11 +287,15 @@ public:
             // One copy, straight into the memory the document keeps.
             platform::ImageBuffer stored(size);
             val(emscripten::typed_memory_view(size, stored.data())).call<void>("set", bytes);
-            ok = doc_.OpenImage(imageFromStoredBytes(std::move(stored), size), sink);
+            FileImage image = imageFromStoredBytes(std::move(stored), size);
+            // Said of the expanded bytes: a compressed rules file is a rules file.
+            reason = refusalReason(image.view());
+            ok = doc_.OpenImage(std::move(image), sink);
         } catch (const std::bad_alloc&) {
             message = "Not enough memory to open this file.";
         } catch (const FileError& error) {
             message = describe(error.cause());
+            reason = message;
         }
         if (ok)
             model_ = std::make_unique<FormModel>(doc_, decodeName);
@@ -200,8 +305,21 @@ public:
         val result = val::object();
         result.set("ok", ok);
         result.set("message", message);
-        result.set("messages", stringList(sink.messages));
+        result.set("reason", ok ? std::string() : reason.empty() ? message : reason);
+        std::vector<std::string> messages;
+        for (const std::string& said : sink.messages)
+            messages.push_back(printable(said));
+        result.set("messages", stringList(messages));
         return result;
+    }
+
+    // Lets go of the open document, its form and its map. The page calls it while it
+    // reads the next file, so that freeing a large save overlaps the read.
+    void close()
+    {
+        model_.reset();
+        map_.reset();
+        doc_.DeleteContents();
     }
 
     // Everything the form shows.
@@ -220,7 +338,7 @@ public:
         out.turnMaximum = model.retirementTurnMaximum();
         out.retirementWarning = model.retirementWarning();
         out.readOnly = model.readOnly();
-        out.readOnlyReason = model.readOnlyReason();
+        out.readOnlyReason = printable(model.readOnlyReason());
         out.compressed = doc_.WasCompressed();
         out.modified = doc_.IsModified();
         for (const FormCiv& civ : model.civilisations())
@@ -232,7 +350,7 @@ public:
         // words, written once in the model.
         for (const FormControl control : kControls) {
             const FormAvailability availability = model.availability(control);
-            out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, availability.reason,
+            out.controls.push_back({static_cast<std::int32_t>(control), availability.enabled, printable(availability.reason),
                                     model.help(control).toolTip});
         }
         out.lossQuestion = marrow::lossQuestion(doc_);
@@ -320,22 +438,30 @@ public:
         return doc_.IsModified();
     }
 
-    // The open save's map as {ok, why, width, height, bytes}: RGBA rows at the largest
-    // scale (up to 8 pixels per half square) whose picture is at most kMapWidth pixels
-    // wide; why says in words why there is none. The map reads the document, never edits.
-    [[nodiscard]] val worldMap() const
+    // The open save's map as {ok, why, width, height, scale, bytes, legend}: RGBA rows at
+    // the largest scale (up to 8 pixels per half square) whose picture is at most
+    // kMapWidth pixels wide; why says in words why there is none; legend lists the
+    // civilisations that own something, with their colours, then the terrains. The map is
+    // kept for squareAt until the next file opens; it reads the document, never edits.
+    [[nodiscard]] val worldMap()
     {
         val out = val::object();
         std::string why;
+        map_.reset();
         try {
-            const map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
-            why = reading.why;
+            map::MapReading reading = model_ ? map::readWorldMap(doc_) : map::MapReading{{}, "No save is open."};
+            why = printable(reading.why);
             if (reading.map) {
                 const std::int32_t scale = std::clamp<std::int32_t>(kMapWidth / (reading.map->width() + 1), 1, 8);
                 if (const std::optional<map::MapPicture> picture = map::renderMap(*reading.map, scale)) {
                     out.set("width", picture->width);
                     out.set("height", picture->height);
+                    out.set("scale", scale);
                     out.set("bytes", bytesToJs(picture->rgba));
+                    map_ = std::move(reading.map);
+                    out.set("legend", legend(*map_));
+                    out.set("mapWidth", map_->width());
+                    out.set("mapHeight", map_->height());
                 } else {
                     why = "This map is too large to draw.";
                 }
@@ -348,8 +474,85 @@ public:
         return out;
     }
 
+    // What the square at a point of the picture says, the point given in half squares
+    // (pixels / scale), as the desktop's tooltip: {x, y, lines}; null outside every square.
+    [[nodiscard]] val squareAtPoint(double u, double v) const
+    {
+        if (!map_)
+            return val::null();
+        const auto square = map::squareAtPoint(*map_, u, v);
+        return square ? squareAt(square->x, square->y) : val::null();
+    }
+
+    // The same of square (x, y); null where there is none.
+    [[nodiscard]] val squareAt(std::int32_t x, std::int32_t y) const
+    {
+        if (!map_)
+            return val::null();
+        const std::optional<map::SquareInfo> info = map_->describe(x, y);
+        if (!info)
+            return val::null();
+        const NameEncoding encoding = map_->nameEncoding();
+        std::vector<std::string> lines;
+        lines.push_back("(" + std::to_string(info->x) + ", " + std::to_string(info->y) + ") "
+                        + std::string(map::terrainName(info->terrain)));
+        if (info->owner != 0)
+            lines.push_back("Owner: " + ownerText(info->owner, info->ownerName, encoding));
+        if (info->resource >= 0)
+            lines.push_back("Resource: " + (info->resourceName.empty() ? "number " + std::to_string(info->resource)
+                                                                       : decodeName(info->resourceName, encoding)));
+        if (info->hasCity)
+            lines.push_back("City: " + decodeName(info->cityName, encoding));
+        if (info->hasColony)
+            lines.push_back("Colony of " + ownerText(info->colonyOwner, info->colonyOwnerName, encoding));
+        val out = val::object();
+        out.set("x", info->x);
+        out.set("y", info->y);
+        out.set("lines", stringList(lines));
+        return out;
+    }
+
 private:
     static constexpr std::int32_t kMapWidth = 1024;
+
+    // Named as the form names a civilisation whose race has no name, as on the desktop.
+    static std::string ownerText(std::int32_t slot, const std::string& name, NameEncoding encoding)
+    {
+        return name.empty() ? "Civilisation " + std::to_string(slot)
+                            : decodeName(name, encoding) + " (slot " + std::to_string(slot) + ")";
+    }
+
+    static val colour(map::Rgba rgba)
+    {
+        val out = val::array();
+        out.call<void>("push", rgba.r);
+        out.call<void>("push", rgba.g);
+        out.call<void>("push", rgba.b);
+        return out;
+    }
+
+    // The legend as the desktop's map window gives it: [{group, name, colour}].
+    static val legend(const map::WorldMap& map)
+    {
+        val entries = val::array();
+        const auto entry = [&](const char* group, const std::string& name, map::Rgba rgba) {
+            val item = val::object();
+            item.set("group", std::string(group));
+            item.set("name", name);
+            item.set("colour", colour(rgba));
+            entries.call<void>("push", item);
+        };
+        for (const map::Owner& owner : map.owners())
+            entry("civilisations", ownerText(owner.slot, owner.name, map.nameEncoding()), map::ownerColour(owner.slot));
+        for (std::size_t t = 0; t + 1 < map::kTerrainCount; ++t) {
+            const auto terrain = static_cast<map::Terrain>(t);
+            entry("terrain", std::string(map::terrainName(terrain)), map::terrainColour(terrain));
+        }
+        entry("terrain", "River", map::kRiverColour);
+        entry("terrain", "City", map::kCityColour);
+        entry("terrain", "Colony", map::kColonyColour);
+        return entries;
+    }
 
     // Runs a change of the model and reports it with the change events it caused.
     template <class Change>
@@ -365,7 +568,7 @@ private:
         const FormAnswer given = change();
         answer.accepted = given.accepted;
         answer.value = given.value;
-        answer.refusal = given.refusal;
+        answer.refusal = printable(given.refusal);
         answer.changes = std::move(caused_);
         caused_.clear();
         return answer;
@@ -374,6 +577,8 @@ private:
     CMarrowDoc doc_;
     // Built for each opened file; it refers to the document.
     std::unique_ptr<FormModel> model_;
+    // The open save's map once drawn, for what its squares say.
+    std::optional<map::WorldMap> map_;
     // The change events of the call being answered.
     std::vector<ChangeReport> caused_;
     int observer_ = doc_.AddChangeObserver([this](const DocumentChange& change) {
@@ -441,8 +646,11 @@ EMSCRIPTEN_BINDINGS(marrow)
     emscripten::class_<Session>("Session")
         .constructor<>()
         .function("open", &Session::open)
+        .function("close", &Session::close)
         .function("state", &Session::state)
         .function("worldMap", &Session::worldMap)
+        .function("squareAtPoint", &Session::squareAtPoint)
+        .function("squareAt", &Session::squareAt)
         .function("setGold", &Session::setGold)
         .function("stepRetirementTurn", &Session::stepRetirementTurn)
         .function("setRetirementTurn", &Session::setRetirementTurn)

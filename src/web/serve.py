@@ -1,7 +1,13 @@
 """Serves the page's folder on 127.0.0.1 with its Content-Security-Policy also sent as a
 header, so that the worker (which a page's meta tag does not reach) runs under the same
 policy. Used by scripts/web and by the page's tests; a static host should send the same
-header (the policy is the one in index.html)."""
+header (the policy is the one in index.html).
+
+The service worker (sw.js) is the one script that must fetch: it keeps the site's files
+for offline use, and under connect-src 'none' its cache.addAll fails. It alone is sent
+the same policy with connect-src 'self'.
+
+    python3 serve.py FOLDER PORT"""
 
 import functools
 import http.server
@@ -15,15 +21,22 @@ def site_policy(site):
     return re.search(r'http-equiv="Content-Security-Policy" content="([^"]+)"', page).group(1)
 
 
+def service_worker_policy(policy):
+    return re.sub(r"connect-src [^;]+", "connect-src 'self'", policy)
+
+
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript"}
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def __init__(self, *args, policy, **kwargs):
         self.policy = policy
         super().__init__(*args, **kwargs)
 
     def end_headers(self):
-        self.send_header("Content-Security-Policy", self.policy)
+        path = self.path.split("?", 1)[0]
+        self.send_header("Content-Security-Policy",
+                         service_worker_policy(self.policy) if path.endswith("/sw.js") else self.policy)
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 

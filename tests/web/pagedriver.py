@@ -77,6 +77,9 @@ class Page:
         self.driver.get(server.url)
         self.wait(lambda d: d.execute_script("return document.body.dataset.ready === 'true'"),
                   "the module to start")
+        # The service worker has kept the site's files: nothing more is fetched after this.
+        self.wait(lambda d: d.execute_script("return document.body.dataset.offlineReady === 'true'"),
+                  "the service worker")
 
     def close(self):
         self.driver.quit()
@@ -126,12 +129,34 @@ class Page:
     def status(self):
         return self.driver.execute_script("return document.getElementById('status').textContent")
 
-    def open(self, path):
-        """Opens a file through the file input and waits until the page is done with it."""
-        count = self.driver.execute_script("return document.body.dataset.opened ?? '0'")
+    def opened_count(self):
+        return self.driver.execute_script("return document.body.dataset.opened ?? '0'")
+
+    def question_open(self):
+        return self.driver.execute_script("return document.getElementById('question').open")
+
+    def open(self, path, unsaved="discard"):
+        """Opens a file through the file input and waits until the page is done with it.
+        When the page asks about unsaved changes, answers with the button unsaved names
+        ("save", "discard", "cancel"); with None, returns as soon as the question shows."""
+        count = self.opened_count()
         self.control("open").send_keys(str(pathlib.Path(path).resolve()))
-        self.wait(lambda d: d.execute_script("return document.body.dataset.opened ?? '0'") != count,
-                  f"{path} to open")
+
+        def done(_):
+            if self.opened_count() != count:
+                return True
+            if self.question_open():
+                if unsaved is None:
+                    return True
+                self.control(f"question-{unsaved}").click()
+            return False
+
+        self.wait(done, f"{path} to open")
+
+    def answer(self, button):
+        """Answers the open question with its button (save, discard, cancel, yes, no)."""
+        self.wait(lambda _: self.question_open(), "the question")
+        self.control(f"question-{button}").click()
 
     def is_open(self):
         self.idle()

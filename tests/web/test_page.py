@@ -5,6 +5,7 @@ Run by scripts/test after scripts/web --no-serve; needs build/src/cli/marrow-cli
 Real saves are read from ../shared/realdata (or MARROW_REALDATA_DIR) and their cases
 skipped when it is absent."""
 
+import base64
 import json
 import os
 import pathlib
@@ -20,7 +21,6 @@ from pagedriver import ROOT, SITE, Page, SiteServer
 CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
 REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
 DEMO = ROOT / "examples" / "demo.sav"
-INVALID = "ERROR: Invalid .SAV File"
 
 server = None
 page = None
@@ -101,17 +101,28 @@ class OpeningTest(unittest.TestCase):
         self.assertEqual(page.value(1004), str(info["turn"]))
         self.assertEqual(page.value(1003), str(info["year"]))
 
-    def test_refused_files_get_the_desktop_message(self):
-        cases = {
-            "notes.sav": b"These are my notes, not a save.\n",
-            "empty.sav": b"",
-        }
-        for name, data in cases.items():
+    def test_refused_files_are_named_with_the_reason(self):
+        png = b"\x89PNG\r\n\x1a\n" + bytes(40)
+        cases = [
+            ("notes.sav", b"These are my notes, not a save.\n", "it holds text, not a save"),
+            ("empty.sav", b"", "the file is empty"),
+            ("tiny.sav", b"\x01\x02\x03", "it holds only 3 bytes, too few to be a save"),
+            ("cut.sav", b"CIV3\0", "it is cut short after 5 bytes, too few to be a save"),
+            ("screenshot.sav", png, "it is a PNG picture"),
+            ("rules.sav", b"BICX" + bytes(60), "it is the game's rules file, not a save"),
+            ("binary.sav", bytes(range(256)), 'it does not begin with "CIV3" as every save of the game does'),
+        ]
+        # The game's own rules files, compressed or not, are told apart from saves.
+        for rules in sorted(REALDATA.glob("*.bi[cq]")) if REALDATA.is_dir() else []:
+            cases.append((rules.name, rules.read_bytes(), "it is the game's rules file, not a save"))
+        for name, data, reason in cases:
             with self.subTest(name):
+                page.open(DEMO)
                 page.open(scratch_file(name, data))
-                self.assertEqual(page.message(), INVALID)
+                self.assertEqual(page.message(), f"{name} is not a save Marrow can read: {reason}.")
                 self.assertFalse(page.is_open())
                 self.assertTrue(page.control("save").get_attribute("disabled"))
+                self.assertEqual(page.status(), f"{name} was not opened.")
 
     def test_cut_short_later_save_opens_read_only_and_the_module_goes_on(self):
         # Cut short uncompressed: a compressed stream cut short is no save at all.
@@ -124,12 +135,15 @@ class OpeningTest(unittest.TestCase):
         self.assertTrue(page.is_open())
         reason = page.description(1006)
         self.assertEqual(reason, cli_info(cut)["readOnlyReason"])
-        self.assertIn(reason, page.message())
+        # Said once on the page: beside the controls, not again in the alert or the map's note.
+        self.assertEqual(page.driver.execute_script("return document.body.innerText").count(reason), 1)
+        self.assertNotIn(reason, page.message())
         self.assertTrue(page.control("save").get_attribute("disabled"))
         self.assertTrue(page.control("save-copy").get_attribute("disabled"))
         for data_id in (1006, 1012, 1013, 1019, 1022):
             self.assertEqual(page.control(data_id).get_attribute("aria-disabled"), "true", data_id)
             self.assertEqual(page.description(data_id), reason, data_id)
+            self.assertEqual(page.control(data_id).get_attribute("title"), reason, data_id)
 
         # The walk stopped by throwing; the module must still serve the next file.
         page.open(DEMO)
@@ -442,32 +456,66 @@ class NameDecodingTest(unittest.TestCase):
             self.assertEqual(text, case["text"], case["what"])
 
 
+def png_pixels(data):
+    """(width, height, RGBA rows) of an 8-bit RGBA PNG, as a canvas writes it."""
+    import struct
+    import zlib
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    at, chunks, header = 8, [], None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        at += 12 + length
+    width, height, depth, colour_type = header[:4]
+    assert (depth, colour_type) == (8, 6), header
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + nearest) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, rows
+
+
 class MapTest(unittest.TestCase):
-    def canvas(self):
-        """The map canvas as the page shows it: (shown, width, height, opaque pixels, colours)."""
-        page.idle()
-        return page.driver.execute_script("""
-            const canvas = document.getElementById('map');
-            if (canvas.hidden || canvas.width === 0)
-                return [!canvas.hidden, canvas.width, canvas.height, 0, 0];
-            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            let opaque = 0;
-            const colours = new Set();
-            for (let i = 0; i < data.length; i += 4) {
-                if (data[i + 3] === 0)
-                    continue;
-                ++opaque;
-                colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-            }
-            return [true, canvas.width, canvas.height, opaque, colours.size];""")
+    def map_picture(self):
+        """The map as "Save map as PNG" downloads it: (name, width, height, opaque, colours)."""
+        name, data = page.download("map-png")
+        width, height, rows = png_pixels(data)
+        opaque, colours = 0, set()
+        for row in rows:
+            for i in range(0, len(row), 4):
+                if row[i + 3]:
+                    opaque += 1
+                    colours.add(row[i:i + 3])
+        return name, width, height, opaque, len(colours)
 
     def test_later_save_draws_its_world_and_an_early_one_says_it_has_none(self):
         saves = [path for path in real_saves() if path.name == "later-gen-large-map.sav"] or real_saves()[:1]
         if not saves:
             self.skipTest(f"no real saves in {REALDATA}")
         page.open(saves[0])
-        shown, width, height, opaque, colours = self.canvas()
-        self.assertTrue(shown)
+        name, width, height, opaque, colours = self.map_picture()
+        self.assertEqual(name, saves[0].name.replace(".sav", "-map.png"))
         # The squares tile the diamond grid: about half the picture is covered, in many colours.
         self.assertGreater(opaque, width * height // 3)
         self.assertGreater(colours, 5)
@@ -475,10 +523,501 @@ class MapTest(unittest.TestCase):
 
         page.open(DEMO)
         self.assertTrue(page.is_open())
-        self.assertEqual(self.canvas()[0], False)
+        self.assertFalse(page.control("map").is_displayed())
         note = page.driver.find_element("id", "map-note").text
         self.assertIn("early generation", note)
         self.assertIn("no map", note)
+
+    def test_squares_say_what_they_hold_from_the_pointer_and_the_keys(self):
+        saves = [path for path in real_saves() if path.name == "later-gen-turn289.sav"]
+        if not saves:
+            self.skipTest(f"no later-gen-turn289.sav in {REALDATA}")
+        from selenium.webdriver.common.action_chains import ActionChains
+        page.open(saves[0])
+        canvas = page.control("map")
+        page.driver.execute_script("arguments[0].scrollIntoView()", canvas)
+        said = page.driver.find_element("id", "map-square")
+
+        def square_text():
+            page.idle()
+            return said.text
+
+        ActionChains(page.driver).move_to_element_with_offset(canvas, 0, 0).perform()
+        page.wait(lambda _: square_text(), "the square under the pointer")
+        self.assertRegex(square_text(), r"^\(\d+, \d+\) [A-Z][a-z]+")
+        first = square_text()
+        # The keys move one square at a time along the diamond grid: x by two.
+        canvas.send_keys(Keys.ARROW_RIGHT)
+        page.wait(lambda _: square_text() != first, "the next square")
+        x, y = map(int, first[1:first.index(")")].split(", "))
+        self.assertTrue(square_text().startswith(f"({x + 2}, {y})"), square_text())
+
+        # A city square names its city and its owner, as the desktop's tooltip does.
+        owner_named = page.driver.execute_script("""
+            return [...document.querySelectorAll('#map-legend .legend-civilisations li')].map((li) => li.textContent);""")
+        self.assertTrue(owner_named)
+        civ_names = set(page.civ_names())
+        for entry in owner_named:
+            self.assertIn(entry.split(" (slot")[0], civ_names)
+
+        widths = []
+        for button in ("map-zoom-in", "map-zoom-in", "map-zoom-out"):
+            page.control(button).click()
+            widths.append(canvas.size["width"])
+        self.assertLess(widths[0], widths[1])
+        self.assertGreater(widths[1], widths[2])
+        # Ctrl+wheel zooms too.
+        before = canvas.size["width"]
+        page.driver.execute_script("""
+            arguments[0].dispatchEvent(new WheelEvent('wheel', {deltaY: -300, ctrlKey: true, bubbles: true, cancelable: true,
+                                                              clientX: 100, clientY: 100}));""", canvas)
+        self.assertGreater(canvas.size["width"], before)
+
+
+def largest_real_save():
+    saves = real_saves()
+    return max(saves, key=lambda path: path.stat().st_size) if saves else None
+
+
+def toggle_victory(data_id=1015):
+    """Ticks or unticks a victory box from the keyboard; returns the CLI argument for it."""
+    box = page.control(data_id)
+    was_on = box.is_selected()
+    box.send_keys(Keys.SPACE)
+    page.idle()
+    return f"--victory={VICTORY_KEYS[data_id]}={'off' if was_on else 'on'}"
+
+
+def leaving_is_asked():
+    """Whether leaving the page now would ask first: the page's beforeunload handler runs
+    and cancels (a browser then shows its own question)."""
+    page.idle()
+    return page.driver.execute_script("""
+        const event = new Event('beforeunload', {cancelable: true});
+        window.dispatchEvent(event);
+        return event.defaultPrevented;""")
+
+
+class LostEditsTest(unittest.TestCase):
+    """Edits are never lost: leaving the page or opening another file asks first."""
+
+    def question(self):
+        dialog = page.driver.find_element("id", "question")
+        return dialog.get_attribute("role"), dialog.text.splitlines()[0]
+
+    def test_unsaved_changes_are_asked_about_before_another_file_opens(self):
+        info = cli_info(DEMO)
+        slot = listed_civs(info)[0]["slot"]
+        notes = scratch_file("notes.sav", b"Not a save.\n")
+        other = scratch_file("other.sav", DEMO.read_bytes())
+
+        def typed_gold():
+            box = page.control(1012)
+            box.send_keys(Keys.CONTROL, "a")
+            box.send_keys("4242")  # typed, not yet taken
+            return f"--gold={slot}=4242"
+
+        # edit, file opened next, answer, whether the edit is downloaded, what is open after
+        cases = [
+            ("victory, cancel", toggle_victory, other, "cancel", False, "demo.sav"),
+            ("victory, discard", toggle_victory, other, "discard", False, "other.sav"),
+            ("victory, save", toggle_victory, other, "save", True, "other.sav"),
+            ("typed gold, save", typed_gold, other, "save", True, "other.sav"),
+            ("victory, refused file, cancel", toggle_victory, notes, "cancel", False, "demo.sav"),
+            ("victory, refused file, discard", toggle_victory, notes, "discard", False, None),
+        ]
+        for name, edit, following, answer, downloads, open_after in cases:
+            with self.subTest(name):
+                page.open(DEMO)
+                argument = edit()
+                if edit is toggle_victory:
+                    self.assertIn("demo.sav*", page.driver.title)
+                    self.assertTrue(leaving_is_asked())
+                saved = page.driver.execute_script("return document.body.dataset.saved ?? '0'")
+                page.open(following, unsaved=None)
+                self.assertEqual(self.question(), ("alertdialog", "Save changes to demo.sav?"))
+                if downloads:
+                    _, data = page._download(lambda: page.control(f"question-{answer}").click())
+                    self.assertEqual(data, cli_edit(DEMO, [argument]))
+                else:
+                    count = page.opened_count()
+                    page.control(f"question-{answer}").click()
+                    page.wait(lambda _: page.opened_count() != count, "the open to end")
+                    self.assertEqual(page.driver.execute_script("return document.body.dataset.saved ?? '0'"), saved)
+                page.idle()
+                self.assertEqual(page.driver.find_element("id", "file-name").text, open_after or "")
+                if open_after == "demo.sav":
+                    # Kept with its edit, still unsaved.
+                    self.assertIn("demo.sav*", page.driver.title)
+                    _, data = page.download("save-copy")
+                    self.assertEqual(data, cli_edit(DEMO, [argument]))
+                elif open_after:
+                    self.assertNotIn("*", page.driver.title)
+
+    def test_a_dropped_file_is_asked_about_too(self):
+        page.open(DEMO)
+        toggle_victory()
+        count = page.opened_count()
+        page.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const data = new DataTransfer();
+            data.items.add(new File([bytes], 'dropped.sav'));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));""",
+                                   base64.b64encode(DEMO.read_bytes()).decode())
+        page.answer("discard")
+        page.wait(lambda _: page.opened_count() != count, "the dropped file")
+        page.idle()
+        self.assertEqual(page.driver.find_element("id", "file-name").text, "dropped.sav")
+        self.assertNotIn("*", page.driver.title)
+
+    def test_a_save_that_does_not_finish_keeps_the_document(self):
+        page.open(DEMO)
+        argument = toggle_victory()
+        page.driver.execute_script("""
+            window.keptCreateObjectURL = URL.createObjectURL;
+            URL.createObjectURL = () => { throw new Error('the disk is full'); };""")
+        try:
+            page.open(scratch_file("other.sav", DEMO.read_bytes()), unsaved="save")
+        finally:
+            page.driver.execute_script("URL.createObjectURL = window.keptCreateObjectURL;")
+        self.assertIn("the disk is full", page.message())
+        self.assertEqual(page.driver.find_element("id", "file-name").text, "demo.sav")
+        self.assertIn("demo.sav*", page.driver.title)
+        self.assertIn("still open with its changes", page.status())
+        _, data = page.download("save-copy")
+        self.assertEqual(data, cli_edit(DEMO, [argument]))
+
+    def test_typed_values_count_as_unsaved_when_leaving(self):
+        page.open(DEMO)
+        self.assertFalse(leaving_is_asked())
+        for data_id in (1012, 1006):
+            with self.subTest(data_id):
+                page.open(DEMO)
+                box = page.control(data_id)
+                box.send_keys(Keys.CONTROL, "a")
+                box.send_keys("12")
+                self.assertTrue(leaving_is_asked())
+
+    def test_files_chosen_while_another_opens_wait_their_turn(self):
+        largest = largest_real_save() or DEMO
+        other = scratch_file("second.sav", DEMO.read_bytes())
+        page.open(DEMO)
+        count = int(page.opened_count())
+        # Both chosen at once: the second arrives while the first is opening.
+        page.control("open").send_keys(str(largest))
+        page.control("open").send_keys(str(other))
+        page.wait(lambda _: int(page.opened_count()) == count + 2, "both files")
+        page.idle()
+        self.assertEqual(page.driver.find_element("id", "file-name").text, "second.sav")
+        self.assertEqual(page.value(1004), str(cli_info(DEMO)["turn"]))
+
+    def test_a_file_chosen_before_the_module_runs_opens_once_it_does(self):
+        fresh = Page(server)
+        try:
+            fresh.driver.get(server.url + "?again")
+            # Right after the page's load, before the module has answered.
+            fresh.control("open").send_keys(str(DEMO))
+            fresh.wait(lambda d: d.execute_script("return document.body.dataset.opened") == "1", "the file")
+            fresh.idle()
+            self.assertEqual(fresh.driver.find_element("id", "file-name").text, "demo.sav")
+            self.assertEqual(fresh.value(1004), str(cli_info(DEMO)["turn"]))
+        finally:
+            fresh.close()
+
+
+class SavingTest(unittest.TestCase):
+    def test_the_status_says_where_the_save_went_and_focus_comes_back(self):
+        page.open(DEMO)
+        self.assertEqual(page.driver.switch_to.active_element.get_attribute("data-id"), "1009")
+        box = page.control(1012)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("55")
+        page.save_with_keyboard()
+        self.assertEqual(page.status(), "Saved demo.sav — downloaded to your downloads folder")
+        self.assertEqual(page.driver.switch_to.active_element.get_attribute("data-id"), "1012")
+
+    def test_a_file_opened_through_the_picker_is_written_back_to_it(self):
+        info = cli_info(DEMO)
+        slot = listed_civs(info)[0]["slot"]
+        # The browser's file picker, as a page sees it: a handle that reads and writes.
+        page.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            window.written = null;
+            window.showOpenFilePicker = async () => [{
+                kind: 'file', name: 'demo.sav',
+                getFile: async () => new File([bytes], 'demo.sav'),
+                createWritable: async () => {
+                    const parts = [];
+                    return {write: async (data) => parts.push(data),
+                            close: async () => { window.written = btoa(String.fromCharCode(...new Uint8Array(await new Blob(parts).arrayBuffer()))); }};
+                },
+            }];""", base64.b64encode(DEMO.read_bytes()).decode())
+        try:
+            count = page.opened_count()
+            page.control("open-button").click()
+            page.wait(lambda _: page.opened_count() != count or page.question_open(), "the picked file")
+            if page.question_open():
+                page.control("question-discard").click()
+                page.wait(lambda _: page.opened_count() != count, "the picked file")
+            box = page.control(1012)
+            box.send_keys(Keys.CONTROL, "a")
+            box.send_keys("808" + Keys.ENTER)
+            saved = page.driver.execute_script("return document.body.dataset.saved ?? '0'")
+            page.control("save").click()
+            page.wait(lambda d: d.execute_script("return document.body.dataset.saved") != saved, "the save")
+            self.assertEqual(page.status(), "Saved to demo.sav")
+            written = base64.b64decode(page.driver.execute_script("return window.written"))
+            self.assertEqual(written, cli_edit(DEMO, [f"--gold={slot}=808"]))
+            self.assertEqual(list(page.downloads.iterdir()), [])
+        finally:
+            page.driver.execute_script("delete window.showOpenFilePicker;")
+
+
+class TruthTest(unittest.TestCase):
+    """The form shows the open document and nothing older."""
+
+    def map_shown(self):
+        page.idle()
+        return tuple(page.driver.execute_script("""
+            const canvas = document.getElementById('map');
+            return [getComputedStyle(canvas).display !== 'none' && canvas.offsetHeight > 0,
+                    !document.getElementById('map-section').hidden];"""))
+
+    def test_the_map_belongs_to_the_open_document(self):
+        later = [path for path in real_saves() if path.name == "later-gen-turn289.sav"] or real_saves()[:1]
+        if not later:
+            self.skipTest(f"no real saves in {REALDATA}")
+        whole = later[0].read_bytes()
+        cut = scratch_file("cut-short.sav", whole[:20000])
+        cases = [
+            # file opened after a save with a map, (canvas shown, section shown)
+            (DEMO, (False, True)),
+            (scratch_file("notes.sav", b"Not a save.\n"), (False, False)),
+            (cut, (False, True)),
+        ]
+        for following, expected in cases:
+            with self.subTest(following.name):
+                page.open(later[0])
+                self.assertEqual(self.map_shown(), (True, True))
+                page.open(following)
+                self.assertEqual(self.map_shown(), expected)
+
+    def test_messages_belong_to_their_moment(self):
+        page.open(DEMO)
+        cases = [
+            # box, refused text, accepted text
+            (1012, "123456789", "500"),
+            (1006, "2501", "400"),
+        ]
+        for data_id, refused, accepted in cases:
+            with self.subTest(data_id):
+                box = page.control(data_id)
+                box.send_keys(Keys.CONTROL, "a")
+                box.send_keys(refused + Keys.ENTER)
+                self.assertTrue(page.expect_message("Please enter") != "")
+                self.assertTrue(page.message().startswith("Please enter an integer"))
+                box.send_keys(Keys.CONTROL, "a")
+                box.send_keys(accepted + Keys.ENTER)
+                self.assertEqual(page.expect_message(""), "")
+                self.assertEqual(page.value(data_id), accepted)
+        # A refusal is the old document's: the next one starts without it.
+        box = page.control(1012)
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("123456789" + Keys.ENTER)
+        self.assertTrue(page.expect_message("Please enter an integer between 0 and 99999999.").startswith("Please"))
+        page.open(DEMO)
+        self.assertEqual(page.message(), "")
+
+    def test_bytes_quoted_from_a_damaged_file_are_escaped(self):
+        later = [path for path in real_saves() if path.name == "later-gen-turn289.sav"]
+        if not later:
+            self.skipTest(f"no later-gen-turn289.sav in {REALDATA}")
+        whole = later[0].read_bytes()
+        at = whole.index(b"TILE")
+        damaged = scratch_file("damaged.sav", whole[:at] + b"\x00\x1f/n" + whole[at + 4:])
+        page.open(damaged)
+        reason = page.description(1006)
+        self.assertIn('it found "\\x00\\x1f/n" there', reason)
+        self.assertNotIn("\ufffd", reason)
+        self.assertNotIn("?", reason)
+
+    def test_unusable_controls_say_why_and_the_seed_says_it_changed(self):
+        later = real_saves()[:1]
+        if later:
+            page.open(later[0])
+            for data_id in (1010, 1022):
+                with self.subTest(data_id):
+                    element = page.control(data_id)
+                    self.assertEqual(element.get_attribute("aria-disabled"), "true")
+                    self.assertTrue(element.get_attribute("title"))
+                    self.assertEqual(element.get_attribute("title"), page.description(data_id))
+        page.open(DEMO)
+        page.control(1019).send_keys(Keys.SPACE)
+        page.idle()
+        self.assertEqual(page.status(), "New seed chosen.")
+        self.assertEqual(page.message(), "")
+
+    def test_the_help_panel_lists_the_shortcuts(self):
+        page.open(DEMO)
+        panel = page.driver.find_element("id", "help-panel")
+        for opener in ("key", "button"):
+            with self.subTest(opener):
+                if opener == "key":
+                    page.control(1009).send_keys("?")
+                else:
+                    page.control("help").click()
+                page.wait(lambda _: panel.is_displayed(), "the help panel")
+                text = panel.text
+                for shortcut in ("Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+Z", "Ctrl+Y"):
+                    self.assertIn(shortcut, text)
+                page.driver.find_element("id", "help-close").click()
+                page.wait(lambda _: not panel.is_displayed(), "the help panel to close")
+        # In a text box "?" is typed, not a shortcut.
+        page.control(1012).send_keys("?")
+        self.assertFalse(panel.is_displayed())
+
+
+# WCAG's contrast of two sRGB colours.
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    light, dark = sorted((luminance(a), luminance(b)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+# Every element that shows text, its colour and the colour behind it (the nearest opaque
+# background up the tree), and whether anything on the way makes it see-through.
+TEXT_COLOURS = """
+    const parse = (text) => (text.match(/[\\d.]+/g) || []).map(Number);
+    const out = [];
+    for (const element of document.querySelectorAll('body *')) {
+        const style = getComputedStyle(element);
+        const box = element.getBoundingClientRect();
+        const text = [...element.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim()
+            || (element.matches('input[type=text], select') ? (element.value || 'x') : '');
+        if (!text || box.width === 0 || style.visibility === 'hidden' || element.closest('[hidden], dialog:not([open])'))
+            continue;
+        let opacity = 1;
+        let background = null;
+        for (let at = element; at; at = at.parentElement) {
+            const atStyle = getComputedStyle(at);
+            opacity *= Number(atStyle.opacity);
+            const colour = parse(atStyle.backgroundColor);
+            if (!background && colour.length >= 3 && (colour.length === 3 || colour[3] === 1))
+                background = colour.slice(0, 3);
+        }
+        out.push({what: element.tagName + ' ' + text.slice(0, 30), colour: parse(style.color), background, opacity});
+    }
+    return out;"""
+
+
+class LooksTest(unittest.TestCase):
+    def scheme(self, name):
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                    {"features": [{"name": "prefers-color-scheme", "value": name}]})
+
+    def test_text_and_focus_contrast_in_both_schemes(self):
+        later = [path for path in real_saves() if ".dcl." not in path.name]
+        try:
+            for scheme in ("light", "dark"):
+                self.scheme(scheme)
+                # A read-only save shows every kind of text: muted, disabled, reasons.
+                states = [DEMO]
+                if later:
+                    states.append(scratch_file("cut-short.sav", later[0].read_bytes()[:200000]))
+                for path in states:
+                    page.open(path)
+                    if path == DEMO:
+                        box = page.control(1012)
+                        box.send_keys(Keys.CONTROL, "a")
+                        box.send_keys("123456789" + Keys.ENTER)  # a refusal, in the alert's colour
+                        page.expect_message("Please enter an integer between 0 and 99999999.")
+                    page.idle()
+                    for entry in page.driver.execute_script(TEXT_COLOURS):
+                        with self.subTest(scheme=scheme, file=path.name, what=entry["what"]):
+                            self.assertEqual(entry["opacity"], 1)
+                            self.assertGreaterEqual(contrast(entry["colour"][:3], entry["background"]), 4.5)
+                    # The focus ring against the page.
+                    page.control(1009).send_keys(Keys.TAB)
+                    ring, behind = page.driver.execute_script("""
+                        const parse = (text) => (text.match(/[\\d.]+/g) || []).map(Number);
+                        return [parse(getComputedStyle(document.activeElement).outlineColor),
+                                parse(getComputedStyle(document.body).backgroundColor)];""")
+                    with self.subTest(scheme=scheme, file=path.name, what="focus ring"):
+                        self.assertGreaterEqual(contrast(ring[:3], behind[:3]), 3)
+        finally:
+            page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_a_narrow_screen_keeps_the_toolbar_on_one_line(self):
+        narrow = Page(server, width=400, height=800)
+        try:
+            # A headless window keeps a wider minimum; the viewport is made exactly 400 px.
+            narrow.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                          {"width": 400, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+            self.assertEqual(narrow.driver.execute_script("return window.innerWidth"), 400)
+            tops, names, hint, width = narrow.driver.execute_script("""
+                const buttons = [...document.querySelectorAll('.toolbar button, .toolbar h1')];
+                return [buttons.map((b) => Math.round(b.getBoundingClientRect().top + b.getBoundingClientRect().height / 2)),
+                        buttons.filter((b) => b.tagName === 'BUTTON').map((b) => b.dataset.id),
+                        document.querySelector('.drop-hint').getBoundingClientRect().bottom,
+                        document.documentElement.clientWidth];""")
+            self.assertEqual(len(set(tops)), 1, tops)
+            self.assertLessEqual(hint, 800)
+            labels = {"open-button": "Open…", "save": "Save", "save-copy": "Save a copy", "help": "Help"}
+            for data_id, label in labels.items():
+                self.assertEqual(narrow.control(data_id).accessible_name, label)
+            self.assertIn("undo", names)
+            saves = [path for path in real_saves() if path.name == "later-gen-large-map.sav"] or real_saves()[:1]
+            if saves:
+                narrow.open(saves[0])
+                narrow.idle()
+                right, scroll = narrow.driver.execute_script("""
+                    return [document.getElementById('map').getBoundingClientRect().right,
+                            document.documentElement.scrollWidth];""")
+                self.assertLessEqual(right, width)
+                self.assertLessEqual(scroll, width)
+        finally:
+            narrow.close()
+
+
+class OfflineTest(unittest.TestCase):
+    def test_the_page_reloads_with_the_server_stopped(self):
+        own = SiteServer()
+        visitor = Page(own)
+        try:
+            with urllib.request.urlopen(own.url + "sw.js") as response:
+                policy = response.headers["Content-Security-Policy"]
+            self.assertIn("connect-src 'self'", policy)
+            with urllib.request.urlopen(own.url + "manifest.webmanifest") as response:
+                manifest = json.loads(response.read())
+            self.assertEqual({icon["sizes"] for icon in manifest["icons"]}, {"any", "192x192", "512x512"})
+            own.close()
+            visitor.driver.refresh()
+            visitor.wait(lambda d: d.execute_script("return document.body.dataset.ready === 'true'"),
+                         "the module to start offline")
+            visitor.open(DEMO)
+            self.assertEqual(visitor.value(1004), str(cli_info(DEMO)["turn"]))
+        finally:
+            visitor.close()
+
+    def test_opened_from_disk_the_page_says_how_to_serve_it(self):
+        local = Page(server)
+        try:
+            local.driver.get((SITE / "index.html").resolve().as_uri())
+            note = local.driver.find_element("id", "from-disk")
+            self.assertTrue(note.is_displayed())
+            self.assertIn("python3 -m http.server", note.text)
+            self.assertNotIn("Loading", local.status())
+        finally:
+            local.close()
+        # Served, the note is gone.
+        self.assertFalse(page.driver.find_element("id", "from-disk").is_displayed())
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ const saveButton = control('save');
 const saveCopyButton = control('save-copy');
 const undoButton = control('undo');
 const redoButton = control('redo');
+const helpButton = control('help');
 const currentYear = control(1003);
 const currentTurn = control(1004);
 const retirementTurn = control(1006);
@@ -36,16 +37,27 @@ let controlsById = {};  // state.controls by id: availability and help
 let busy = false;
 
 let saying = Promise.resolve();
+let said = 0;             // counts messages, so that a frame late writes only the last
+let sayingRefusal = false;  // the alert answers a value that was refused
 
-// Shows a message in the page's one alert; resolves once it is on the page.
-function say(text) {
+// Shows a message in the page's one alert; resolves once it is on the page. A refusal is
+// cleared by the next value accepted; other messages stay until the next document.
+function say(text, {refusal = false} = {}) {
     // Setting the same text again would not be announced; clear it first.
     message.textContent = '';
+    const turn = ++said;
+    sayingRefusal = refusal && Boolean(text);
     saying = text ? new Promise((resolve) => requestAnimationFrame(() => {
-        message.textContent = text;
+        if (turn === said)
+            message.textContent = text;
         resolve();
     })) : Promise.resolve();
     return saying;
+}
+
+function clearRefusal() {
+    if (sayingRefusal)
+        say('');
 }
 
 function setBusy(on, text = '') {
@@ -129,6 +141,7 @@ async function readState() {
 // Writes every control from the model's answer; the page keeps only the selection.
 async function showState() {
     await readState();
+    turnTyped = false;
     currentTurn.value = state.currentTurn;
     currentYear.value = state.currentYear;
     showRetirement();
@@ -143,10 +156,7 @@ async function showState() {
         box.nextElementSibling.textContent = condition.label;
     }
     multi.checked = state.multi;
-    for (const entry of state.controls) {
-        if (entry.help)
-            control(entry.id).title = entry.help;
-    }
+    showHelp();
 
     for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
         reason.remove();
@@ -157,6 +167,18 @@ async function showState() {
     }
     showSelectedCiv();
     updateActions();
+}
+
+// A control that cannot be used says why in its tooltip; one that can gives its help.
+function showHelp() {
+    for (const entry of state.controls) {
+        const element = control(entry.id);
+        const reason = state.readOnly ? state.readOnlyReason : (entry.enabled ? '' : entry.reason);
+        if (reason || entry.help)
+            element.title = reason || entry.help;
+        else
+            element.removeAttribute('title');
+    }
 }
 
 function showRetirement() {
@@ -196,7 +218,7 @@ function showSelectedCiv() {
 
 // A refused entry: the message, and the box selected to be typed over, as on the desktop.
 function refuse(box, refusal) {
-    say(refusal);
+    say(refusal, {refusal: true});
     box.focus();
     box.select?.();
 }
@@ -228,25 +250,96 @@ async function follow(changes) {
 async function change(method, ...args) {
     const answer = await call(method, ...args);
     await follow(answer.changes);
+    if (answer.accepted)
+        clearRefusal();
     return answer.accepted ? '' : answer.refusal;
 }
 
 // --- Opening and saving ---------------------------------------------------------------
 
+// Opens and saves run one at a time, in the order they were asked for: a file chosen or
+// dropped before the module runs, or while another opens or saves, waits its turn.
+let moduleStarted;
+let lane = new Promise((resolve) => { moduleStarted = resolve; });
+
+function inTurn(task) {
+    const run = lane.then(task);
+    lane = run.catch(() => {});
+    return run;
+}
+
+function countDone(name) {
+    // Scripts and tests wait for these counts to learn that the page is done with a file.
+    document.body.dataset[name] = String(Number(document.body.dataset[name] ?? 0) + 1);
+}
+
+// A file the player asked to open: it waits its turn; what the open document holds and
+// has not saved is asked about first.
+function requestOpen(file, handle = null) {
+    // From here to 'marrow-form-shown' is what bench/web measures.
+    performance.mark('marrow-open-chosen');
+    return inTurn(async () => {
+        try {
+            if (await mayLeaveDocument(`open ${file.name}`))
+                await openFile(file, handle);
+        } finally {
+            await saying;
+            countDone('opened');
+        }
+    });
+}
+
+// Values typed and not yet taken are taken; a modified document asks to be saved.
+// false: the player chose to stay, or what had to happen first did not.
+async function mayLeaveDocument(doing) {
+    if (!state?.open)
+        return true;
+    if (!(await takeTyped())) {
+        status.textContent = `Did not ${doing}: the value typed was refused.`;
+        return false;
+    }
+    if (!state.modified)
+        return true;
+    const answer = await ask(`Save changes to ${opened.name}?`, [
+        {key: 'save', text: 'Save'}, {key: 'discard', text: 'Discard'}, {key: 'cancel', text: 'Cancel'}], 'save');
+    if (answer === 'discard')
+        return true;
+    if (answer === 'save' && await save(false))
+        return true;
+    status.textContent = `Did not ${doing}; ${opened.name} is still open with its changes.`;
+    return false;
+}
+
+// Both typed values, the turn first; false when one was refused (the refusal is said).
+async function takeTyped() {
+    if (!state?.open || state.readOnly)
+        return true;
+    return (await takeRetirementTurn()) && (await takeTypedGold());
+}
+
 async function openFile(file, handle = null) {
-    if (busy || !ready)
-        return;
     const started = performance.now();
     setBusy(true, `Opening ${file.name}…`);
     say('');
+    // The last document's picture goes at once: nothing shows a map it does not own.
+    clearMap();
     try {
+        performance.mark('marrow-open-started');
+        // The player agreed to leave the open document: the worker frees it while the file
+        // is read.
+        const closed = state?.open ? call('close') : null;
+        opened = null;
+        state = null;
         const bytes = new Uint8Array(await file.arrayBuffer());
+        await closed;
+        performance.mark('marrow-file-read');
         const result = await call('open', bytes);
+        performance.mark('marrow-document-opened');
         if (!result.ok) {
             opened = null;
             state = null;
             clearForm();
-            say(result.message);
+            say(`${file.name} is not a save Marrow can read: ${result.reason}.`);
             return;
         }
         opened = {name: file.name, handle};
@@ -254,56 +347,27 @@ async function openFile(file, handle = null) {
         $('#file-name').textContent = file.name;
         civList.selectedIndex = 0;
         await showState();
+        performance.mark('marrow-form-shown');
         // How long the form took to show and the map to follow, for the benchmark.
         document.body.dataset.formMilliseconds = String(Math.round(performance.now() - started));
-        await showMap();
-        const notes = [...result.messages];
-        if (state.readOnly && !notes.includes(state.readOnlyReason))
-            notes.push(state.readOnlyReason);
+        // The read-only reason is said beside the controls; the alert says what else the
+        // load reported, once each.
+        const notes = [...new Set(result.messages)].filter((note) => note !== state.readOnlyReason);
         say(notes.join(' '));
-        civList.focus();
-        document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
+        // The map follows; the form does not wait for it.
+        showMap().then(() => {
+            document.body.dataset.openMilliseconds = String(Math.round(performance.now() - started));
+        });
     } catch (error) {
         say(`Marrow could not open ${file.name}: ${error.message ?? error}`);
+        if (!state)
+            clearForm();
     } finally {
-        setBusy(false, opened ? `${opened.name} is open.` : '');
-        // Scripts and tests wait for this count to learn that the page is done with a file.
-        await saying;
-        document.body.dataset.opened = String(Number(document.body.dataset.opened ?? 0) + 1);
+        setBusy(false, opened ? `${opened.name} is open.` : `${file.name} was not opened.`);
+        // The player goes on from the list of civilisations (the form was inert until now).
+        if (opened)
+            civList.focus();
     }
-}
-
-// The world of the open save, drawn by the core; an early save says why it has none.
-async function showMap() {
-    const section = $('#map-section');
-    const canvas = $('#map');
-    const note = $('#map-note');
-    let result;
-    try {
-        result = await call('worldMap');
-    } catch (error) {
-        result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
-    }
-    section.hidden = false;
-    note.textContent = result.ok ? '' : result.why;
-    note.hidden = result.ok;
-    canvas.hidden = !result.ok;
-    if (!result.ok)
-        return;
-    const {bytes, width, height} = result;
-    canvas.width = width;
-    canvas.height = height;
-    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-}
-
-function clearMap() {
-    $('#map-section').hidden = true;
-    $('#map-note').textContent = '';
-    const canvas = $('#map');
-    canvas.hidden = true;
-    canvas.width = 0;
-    canvas.height = 0;
 }
 
 function clearForm() {
@@ -321,67 +385,95 @@ function clearForm() {
     updateActions();
 }
 
-async function ask(question) {
+// Asks a question in the page's dialog and resolves with the key of the button chosen;
+// Escape answers with the last button's key (its Cancel); focused names the button that
+// starts with the focus.
+async function ask(question, buttons = [{key: 'yes', text: 'Save anyway'}, {key: 'no', text: 'Cancel'}], focused = 'no') {
     const dialog = $('#question');
     $('#question-text').textContent = question;
     return new Promise((resolve) => {
-        const answer = (yes) => () => {
+        const answer = (key) => {
             dialog.close();
-            resolve(yes);
+            resolve(key);
         };
-        $('#question-yes').onclick = answer(true);
-        $('#question-no').onclick = answer(false);
-        dialog.oncancel = answer(false);
+        $('#question-buttons').replaceChildren(...buttons.map(({key, text}) => {
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.id = `question-${key}`;
+            button.dataset.id = `question-${key}`;
+            button.textContent = text;
+            button.addEventListener('click', () => answer(key));
+            return button;
+        }));
+        dialog.oncancel = (event) => {
+            event.preventDefault();
+            answer(buttons.at(-1).key);
+        };
         dialog.showModal();
-        $('#question-no').focus();
+        $(`#question-${focused}`).focus();
     });
 }
 
+// Saves the open document: written back through the file's handle, or downloaded (always
+// for a copy). true once the bytes were written.
 async function save(copy) {
     if (busy || !state || state.readOnly)
-        return;
-    // An entry still being typed is taken first, as leaving the box would.
-    if (document.activeElement === retirementTurn && !(await takeRetirementTurn()))
-        return;
-    if (!(await takeTypedGold()))
-        return;
+        return false;
+    const focused = document.activeElement;
+    // Entries still being typed are taken first, as leaving their boxes would; a refused
+    // text still in the box that has the focus is asked about again.
+    if (document.activeElement === retirementTurn && retirementTurn.value !== String(state.retirementTurn))
+        turnTyped = true;
+    if (!(await takeTyped()))
+        return false;
     // Asked once per opened file, as on the desktop.
     if (state.lossQuestion && !opened.lossAccepted) {
-        if (!(await ask(state.lossQuestion)))
-            return;
+        if ((await ask(state.lossQuestion)) !== 'yes') {
+            focused?.focus?.();
+            return false;
+        }
         opened.lossAccepted = true;
     }
     setBusy(true, `Saving ${opened.name}…`);
+    let done = '';
     try {
         const result = await call('save');
         if (!result.ok) {
             say(result.message);
-            return;
+            return false;
         }
         if (!copy && opened.handle?.createWritable) {
             const writable = await opened.handle.createWritable();
             await writable.write(result.bytes);
             await writable.close();
+            done = `Saved to ${opened.name}`;
         } else {
             download(result.bytes, opened.name);
+            done = `Saved ${opened.name} — downloaded to your downloads folder`;
         }
         // Only bytes that were written make the document saved; a failed write above
         // leaves it modified.
         await call('markSaved', result.state);
         await showState();
-        say('');
+        clearRefusal();
+        return true;
     } catch (error) {
         if (error?.name !== 'AbortError')
             say(`Marrow could not save ${opened.name}: ${error.message ?? error}`);
+        return false;
     } finally {
-        setBusy(false, `${opened.name} is open.`);
+        setBusy(false, done || `${opened.name} is open; not saved.`);
+        // Back where the player was; the form was inert while it saved.
+        if (focused && focused !== document.body && document.contains(focused))
+            focused.focus();
         await saying;
-        document.body.dataset.saved = String(Number(document.body.dataset.saved ?? 0) + 1);
+        countDone('saved');
     }
 }
 
 function download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const blob = bytes instanceof Blob ? bytes : new Blob([bytes], {type: 'application/octet-stream'});
+    const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -406,8 +498,290 @@ async function chooseFile() {
             openInput.click();
         return;
     }
-    await openFile(await handle.getFile(), handle);
+    await requestOpen(await handle.getFile(), handle);
 }
+
+// --- The map --------------------------------------------------------------------------
+
+// The world of the open save, drawn by the core in the worker on this canvas; an early
+// save says why it has none. The page scales the picture, asks what a square holds, and
+// draws the cursor; it never handles the pixels.
+const mapSection = $('#map-section');
+const mapShown = $('#map-shown');
+const mapCanvas = $('#map');
+const mapView = $('#map-view');
+const mapCursor = $('#map-cursor');
+const mapSquare = $('#map-square');
+const mapLegend = $('#map-legend');
+const mapDrawnHere = !mapCanvas.transferControlToOffscreen;  // no OffscreenCanvas: drawn on this thread
+let map = null;        // {width, height, scale, mapWidth, mapHeight} of the picture shown
+let mapZoom = 1;       // 1: the picture fits the width
+let mapGeneration = 0; // counts documents, so that a late map of an old one is dropped
+let cursor = null;     // {x, y}: the square the keys move
+
+async function showMap() {
+    const generation = mapGeneration;
+    let result;
+    try {
+        result = mapDrawnHere ? await call('worldMap') : await call('drawMap');
+    } catch (error) {
+        result = {ok: false, why: `Marrow could not draw the map: ${error.message ?? error}`};
+    }
+    if (generation !== mapGeneration)
+        return;
+    const note = $('#map-note');
+    mapSection.hidden = false;
+    // The read-only reason is said beside the form already; the note keeps only what is
+    // the map's own.
+    const why = result.ok ? '' : (state?.readOnlyReason ? result.why.replace(state.readOnlyReason, '').trim() : result.why);
+    note.textContent = why || result.why;
+    note.hidden = result.ok;
+    mapShown.hidden = !result.ok;
+    if (!result.ok)
+        return;
+    if (mapDrawnHere) {
+        mapCanvas.width = result.width;
+        mapCanvas.height = result.height;
+        const pixels = new Uint8ClampedArray(result.bytes.buffer, result.bytes.byteOffset, result.bytes.length);
+        mapCanvas.getContext('2d').putImageData(new ImageData(pixels, result.width, result.height), 0, 0);
+    }
+    map = {width: result.width, height: result.height, scale: result.scale,
+        mapWidth: result.mapWidth, mapHeight: result.mapHeight};
+    mapZoom = 1;
+    cursor = null;
+    mapCursor.hidden = true;
+    mapSquare.textContent = '';
+    showLegend(result.legend);
+    layOutMap();
+    performance.mark('marrow-map-shown');
+}
+
+function clearMap() {
+    ++mapGeneration;
+    map = null;
+    mapSection.hidden = true;
+    mapShown.hidden = true;
+    $('#map-note').textContent = '';
+    mapSquare.textContent = '';
+    mapLegend.replaceChildren();
+}
+
+function showLegend(entries) {
+    const groups = [['civilisations', 'Civilisations'], ['terrain', 'Terrain']];
+    mapLegend.replaceChildren(...groups.map(([group, heading]) => {
+        const part = document.createElement('div');
+        part.className = `legend-${group}`;
+        const title = document.createElement('h3');
+        title.textContent = heading;
+        const list = document.createElement('ul');
+        const items = entries.filter((entry) => entry.group === group);
+        list.append(...items.map(({name, colour}) => {
+            const item = document.createElement('li');
+            const swatch = document.createElement('span');
+            swatch.className = 'swatch';
+            swatch.style.backgroundColor = `rgb(${colour.join(' ')})`;
+            item.append(swatch, name);
+            return item;
+        }));
+        if (group === 'civilisations' && items.length === 0) {
+            const item = document.createElement('li');
+            item.textContent = 'No land is owned yet.';
+            list.append(item);
+        }
+        part.append(title, list);
+        return part;
+    }));
+}
+
+// CSS pixels per picture pixel.
+function mapFactor() {
+    const fit = Math.min(1, mapView.clientWidth / map.width);
+    return fit * mapZoom;
+}
+
+function layOutMap() {
+    if (!map)
+        return;
+    const factor = mapFactor();
+    mapCanvas.style.width = `${map.width * factor}px`;
+    mapCanvas.style.height = `${map.height * factor}px`;
+    $('#map-zoom-out').disabled = mapZoom <= 1;
+    $('#map-zoom-in').disabled = mapZoom >= 16;
+    placeCursor();
+}
+
+// Zooms by a factor around a point of the view (CSS pixels from its top left corner).
+function zoomMap(by, around = {x: mapView.clientWidth / 2, y: mapView.clientHeight / 2}) {
+    if (!map)
+        return;
+    const before = mapFactor();
+    const pictureX = (mapView.scrollLeft + around.x) / before;
+    const pictureY = (mapView.scrollTop + around.y) / before;
+    mapZoom = Math.min(16, Math.max(1, mapZoom * by));
+    layOutMap();
+    const after = mapFactor();
+    mapView.scrollLeft = pictureX * after - around.x;
+    mapView.scrollTop = pictureY * after - around.y;
+}
+
+function placeCursor() {
+    if (!map || !cursor) {
+        mapCursor.hidden = true;
+        return;
+    }
+    // Square (x, y) is a diamond centred on picture point N(x + 1), N(y + 1), N wide each way.
+    const factor = mapFactor();
+    const half = map.scale * factor;
+    const side = half * Math.SQRT2;
+    mapCursor.style.width = mapCursor.style.height = `${side}px`;
+    mapCursor.style.left = `${map.scale * (cursor.x + 1) * factor - side / 2}px`;
+    mapCursor.style.top = `${map.scale * (cursor.y + 1) * factor - side / 2}px`;
+    mapCursor.hidden = false;
+}
+
+function showSquare(square) {
+    mapSquare.textContent = square ? square.lines.join(' · ') : '';
+}
+
+// One question about the squares at a time; a pointer that moved on asks only for the last.
+let squareAsked = null;
+let squareNext = null;
+
+async function askSquare(method, ...args) {
+    squareNext = {method, args};
+    if (squareAsked)
+        return;
+    while (squareNext) {
+        const asked = squareNext;
+        squareNext = null;
+        squareAsked = asked;
+        const generation = mapGeneration;
+        try {
+            const square = await call(asked.method, ...asked.args);
+            if (generation === mapGeneration && !squareNext) {
+                showSquare(square);
+                if (square && asked.method === 'squareAtPoint') {
+                    cursor = {x: square.x, y: square.y};
+                    placeCursor();
+                }
+            }
+        } finally {
+            squareAsked = null;
+        }
+    }
+}
+
+mapCanvas.addEventListener('pointermove', (event) => {
+    if (!map || dragging)
+        return;
+    const factor = mapFactor();
+    askSquare('squareAtPoint', event.offsetX / factor / map.scale, event.offsetY / factor / map.scale);
+});
+
+// Arrow keys move the cursor to the neighbouring square: squares lie where x + y is even.
+mapCanvas.addEventListener('keydown', (event) => {
+    if (!map)
+        return;
+    const moves = {ArrowLeft: [-2, 0], ArrowRight: [2, 0], ArrowUp: [0, -2], ArrowDown: [0, 2]};
+    if (event.key === '+' || event.key === '=') {
+        event.preventDefault();
+        zoomMap(1.5);
+        return;
+    }
+    if (event.key === '-') {
+        event.preventDefault();
+        zoomMap(1 / 1.5);
+        return;
+    }
+    const move = moves[event.key];
+    if (!move || event.ctrlKey || event.metaKey || event.altKey)
+        return;
+    event.preventDefault();
+    if (!cursor) {
+        const y = Math.floor(map.mapHeight / 2);
+        cursor = {x: Math.floor(map.mapWidth / 2 / 2) * 2 + (y % 2), y};
+    } else {
+        const x = cursor.x + move[0];
+        const y = cursor.y + move[1];
+        if (x >= 0 && x < map.mapWidth && y >= 0 && y < map.mapHeight)
+            cursor = {x, y};
+    }
+    placeCursor();
+    mapCursor.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    askSquare('squareAt', cursor.x, cursor.y);
+});
+
+mapCanvas.addEventListener('focus', () => {
+    if (map && cursor) {
+        placeCursor();
+        askSquare('squareAt', cursor.x, cursor.y);
+    }
+});
+
+mapView.addEventListener('wheel', (event) => {
+    // Ctrl+wheel (and a touchpad's pinch, which the browser sends as one) zooms; the wheel
+    // alone scrolls the page as usual.
+    if (!map || !event.ctrlKey)
+        return;
+    event.preventDefault();
+    const box = mapView.getBoundingClientRect();
+    zoomMap(Math.exp(-event.deltaY / 300), {x: event.clientX - box.left, y: event.clientY - box.top});
+}, {passive: false});
+
+// Dragging pans; two fingers pinch to zoom.
+let dragging = null;
+const pointers = new Map();
+
+mapView.addEventListener('pointerdown', (event) => {
+    if (!map || event.button !== 0)
+        return;
+    pointers.set(event.pointerId, {x: event.clientX, y: event.clientY});
+    mapView.setPointerCapture(event.pointerId);
+    dragging = {x: event.clientX, y: event.clientY, left: mapView.scrollLeft, top: mapView.scrollTop,
+        spread: pointers.size === 2 ? spread() : 0};
+});
+
+function spread() {
+    const [a, b] = [...pointers.values()];
+    return Math.hypot(a.x - b.x, a.y - b.y);
+}
+
+mapView.addEventListener('pointermove', (event) => {
+    if (!dragging || !pointers.has(event.pointerId))
+        return;
+    pointers.set(event.pointerId, {x: event.clientX, y: event.clientY});
+    if (pointers.size === 2 && dragging.spread > 0) {
+        const now = spread();
+        const box = mapView.getBoundingClientRect();
+        const [a, b] = [...pointers.values()];
+        zoomMap(now / dragging.spread, {x: (a.x + b.x) / 2 - box.left, y: (a.y + b.y) / 2 - box.top});
+        dragging.spread = now;
+        return;
+    }
+    mapView.scrollLeft = dragging.left - (event.clientX - dragging.x);
+    mapView.scrollTop = dragging.top - (event.clientY - dragging.y);
+});
+
+function endDrag(event) {
+    pointers.delete(event.pointerId);
+    if (pointers.size === 0)
+        dragging = null;
+}
+mapView.addEventListener('pointerup', endDrag);
+mapView.addEventListener('pointercancel', endDrag);
+
+$('#map-zoom-in').addEventListener('click', () => zoomMap(1.5));
+$('#map-zoom-out').addEventListener('click', () => zoomMap(1 / 1.5));
+$('#map-png').addEventListener('click', async () => {
+    if (!map || !opened)
+        return;
+    const name = `${opened.name.replace(/\.sav$/i, '')}-map.png`;
+    const blob = mapDrawnHere ? await new Promise((resolve) => mapCanvas.toBlob(resolve, 'image/png')) : await call('mapPng');
+    download(blob, name);
+    status.textContent = `Saved the map as ${name} — downloaded to your downloads folder`;
+    countDone('saved');
+});
+new ResizeObserver(() => layOutMap()).observe(mapView);
 
 // --- The form's controls ----------------------------------------------------------------
 
@@ -425,7 +799,7 @@ async function toggled(box, makeChange) {
     const refusal = await makeChange();
     if (refusal) {
         box.checked = !box.checked;
-        say(refusal);
+        say(refusal, {refusal: true});
         return false;
     }
     return true;
@@ -472,7 +846,6 @@ async function takeTypedGold() {
         refuse(gold, refusal);
         return false;
     }
-    say('');
     return true;
 }
 
@@ -499,9 +872,15 @@ async function stepRetirement(step) {
         retirementTurn.select();
 }
 
-// A typed turn is taken on Enter or when the box is left; false when it was refused.
+// A typed turn is taken on Enter or when the box is left; false when it was refused. Once
+// answered, a refused text left in the box is no longer pending.
+let turnTyped = false;
+
 async function takeRetirementTurn() {
-    if (isUnavailable(retirementTurn) || retirementTurn.value === String(state.retirementTurn))
+    if (!turnTyped || !state?.open || isUnavailable(retirementTurn))
+        return true;
+    turnTyped = false;
+    if (retirementTurn.value === String(state.retirementTurn))
         return true;
     const refusal = await change('setRetirementTurn', retirementTurn.value);
     if (refusal) {
@@ -521,6 +900,7 @@ retirementTurn.addEventListener('keydown', (event) => {
         takeRetirementTurn();
     }
 });
+retirementTurn.addEventListener('input', () => { turnTyped = true; });
 retirementTurn.addEventListener('change', takeRetirementTurn);
 retirementSpin.addEventListener('click', (event) => {
     const button = event.target.closest('button');
@@ -548,7 +928,10 @@ changeSeed.addEventListener('click', async () => {
     // Milliseconds, kept to 32 bits, as the desktop takes them.
     const refusal = await change('changeSeed', Date.now() >>> 0);
     if (refusal)
-        say(refusal);
+        say(refusal, {refusal: true});
+    else
+        // The seed itself stays hidden, as on the desktop; the player learns it changed.
+        status.textContent = 'New seed chosen.';
 });
 
 // Undo and Redo over the document's history. Inside a text box its own text undo stays.
@@ -560,9 +943,7 @@ async function stepHistory(method) {
         return;
     const refusal = await change(method);
     if (refusal)
-        say(refusal);
-    else
-        say('');
+        say(refusal, {refusal: true});
 }
 
 undoButton.addEventListener('click', () => stepHistory('undo'));
@@ -576,11 +957,11 @@ openInput.addEventListener('change', () => {
     const [file] = openInput.files;
     openInput.value = '';
     if (file)
-        openFile(file);
+        requestOpen(file);
 });
 openButton.addEventListener('click', chooseFile);
-saveButton.addEventListener('click', () => save(false));
-saveCopyButton.addEventListener('click', () => save(true));
+saveButton.addEventListener('click', () => inTurn(() => save(false)));
+saveCopyButton.addEventListener('click', () => inTurn(() => save(true)));
 
 document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -597,10 +978,27 @@ document.addEventListener('drop', async (event) => {
     const handlePromise = item.getAsFileSystemHandle?.();
     const file = item.getAsFile();
     const handle = await handlePromise?.catch(() => null);
-    openFile(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
+    requestOpen(handle?.kind === 'file' ? await handle.getFile() : file, handle?.kind === 'file' ? handle : null);
 });
 
+const helpPanel = $('#help-panel');
+
+function showShortcuts() {
+    if (!helpPanel.open)
+        helpPanel.showModal();
+}
+
+helpButton.addEventListener('click', showShortcuts);
+$('#help-close').addEventListener('click', () => helpPanel.close());
+helpPanel.addEventListener('close', () => helpButton.focus());
+
 document.addEventListener('keydown', (event) => {
+    if (event.key === '?' && !event.ctrlKey && !event.metaKey && !event.altKey && !isTextBox(document.activeElement)
+        && !$('#question').open) {
+        event.preventDefault();
+        showShortcuts();
+        return;
+    }
     if (!(event.ctrlKey || event.metaKey) || event.altKey)
         return;
     const key = event.key.toLowerCase();
@@ -611,7 +1009,7 @@ document.addEventListener('keydown', (event) => {
     } else if (key === 's') {
         event.preventDefault();
         if (!saveButton.disabled)
-            save(event.shiftKey);
+            inTurn(() => save(event.shiftKey));
     } else if ((key === 'z' || key === 'y') && !isTextBox(document.activeElement)) {
         event.preventDefault();
         stepHistory(key === 'y' || event.shiftKey ? 'redo' : 'undo');
@@ -624,8 +1022,7 @@ function isTextBox(element) {
 
 window.addEventListener('beforeunload', (event) => {
     // A gold or turn typed and not yet taken would be lost too.
-    const typedTurn = state?.open && retirementTurn.value !== String(state.retirementTurn);
-    if (state?.modified || goldTyped || typedTurn)
+    if (state?.modified || goldTyped || turnTyped)
         event.preventDefault();
 });
 
@@ -647,6 +1044,8 @@ function call(method, ...args) {
 
 function answered({data: {id, result, error}}) {
     const caller = waiting.get(id);
+    if (!caller)
+        return;  // a message nobody waits for: the canvas handed over
     waiting.delete(id);
     document.body.dataset.pending = String(waiting.size);
     if (error === undefined)
@@ -660,18 +1059,37 @@ function failedToStart(error) {
     say(`Marrow could not start in this browser: ${error.message ?? error}`);
 }
 
+// The scripts run: the note for a page opened from disk is not needed.
+$('#from-disk').hidden = true;
+status.textContent = 'Loading…';
+
 try {
     const worker = new Worker(new URL('./worker.js', import.meta.url), {type: 'module'});
     worker.addEventListener('message', answered);
     worker.addEventListener('error', (event) => failedToStart(event.message ? event : new Error('the worker failed')));
     session = worker;
+    if (!mapDrawnHere) {
+        const offscreen = mapCanvas.transferControlToOffscreen();
+        session.postMessage({id: nextCall++, method: 'attachMap', args: [offscreen]}, [offscreen]);
+    }
     // The first answer says that the module runs.
     call('state').then(() => {
         ready = true;
         document.body.dataset.readyMilliseconds = String(Math.round(performance.now()));
         document.body.dataset.ready = 'true';
         setBusy(false, 'Ready.');
+        moduleStarted();
     }, failedToStart);
 } catch (error) {
     failedToStart(error);
+}
+
+// Offline after the first visit: the service worker keeps the site's files. Not over
+// file:, where there is none to register.
+if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+        document.body.dataset.offlineReady = 'true';
+    }, (error) => {
+        document.body.dataset.offlineReady = `no: ${error.message ?? error}`;
+    });
 }

@@ -1,6 +1,7 @@
 // The core runs here, off the page's thread: opening and saving a large save takes long
 // enough to freeze a page. The page sends {id, method, args}; each call is answered with
-// {id, result} or {id, error}, in the order the calls came.
+// {id, result} or {id, error}, in the order the calls came. The map is drawn here too, on
+// the page's canvas handed over as an OffscreenCanvas, so the form never waits for it.
 
 import createMarrow from './marrow.js';
 import wasmBinary from './marrow-wasm.js';
@@ -27,11 +28,37 @@ function plain(value) {
     return copy;
 }
 
+let mapCanvas = null;  // the page's map canvas, once handed over
+
+// Calls the worker answers itself, around the session's.
+const own = {
+    attachMap(canvas) {
+        mapCanvas = canvas;
+        return true;
+    },
+    // The open save's map drawn on the page's canvas: the session's answer without its
+    // pixels, which stay here.
+    async drawMap() {
+        const result = plain((await session).worldMap());
+        if (result.ok) {
+            mapCanvas.width = result.width;
+            mapCanvas.height = result.height;
+            const pixels = new Uint8ClampedArray(result.bytes.buffer, result.bytes.byteOffset, result.bytes.length);
+            mapCanvas.getContext('2d').putImageData(new ImageData(pixels, result.width, result.height), 0, 0);
+        }
+        delete result.bytes;
+        return result;
+    },
+    mapPng() {
+        return mapCanvas.convertToBlob({type: 'image/png'});
+    },
+};
+
 addEventListener('message', async ({data: {id, method, args}}) => {
     try {
-        const result = plain((await session)[method](...args));
+        const result = method in own ? await own[method](...args) : plain((await session)[method](...args));
         // The saved bytes are handed over, not copied.
-        postMessage({id, result}, result?.bytes ? [result.bytes.buffer] : []);
+        postMessage({id, result}, result?.bytes instanceof Uint8Array ? [result.bytes.buffer] : []);
     } catch (error) {
         postMessage({id, error: String(error?.message ?? error)});
     }
