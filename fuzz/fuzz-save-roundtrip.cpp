@@ -7,7 +7,6 @@
 // file keeps its size and still walks to its end. A read-only one is never written.
 
 #include "FuzzSupport.h"
-#include "support/DocTesting.h"
 #include "document/CivRows.h"
 #include "document/CMarrowDoc.h"
 #include "map/MapImage.h"
@@ -111,13 +110,20 @@ bool looseValuesSpellATag(const CMarrowDoc& doc)
 }
 
 // `before` is what the document writes unedited.
+// Bits 0-4 of the victory word, as five changes of the document.
+void setVictoryFlags(CMarrowDoc& doc, std::uint32_t flags)
+{
+    for (std::uint32_t bit = 1; bit <= 16; bit <<= 1)
+        (void)doc.EditVictoryCondition(bit, (flags & bit) != 0);
+}
+
 void exerciseLaterEdits(CMarrowDoc& doc, std::span<const std::uint8_t> before, std::size_t size)
 {
     std::vector<marrow::CVCI> rows;
     doc.FillCivRows(rows);
     for (std::int32_t slot = 0; slot < marrow::CMarrowDoc::kLeadSlotCount; ++slot)
         (void)doc.EditGold(slot, static_cast<std::int32_t>(size * 7919u) - slot);
-    test::setVictoryFlags(doc, static_cast<std::uint32_t>(size));
+    setVictoryFlags(doc, static_cast<std::uint32_t>(size));
     doc.EditSeed(static_cast<std::uint32_t>(size * 2654435761u));
     const std::int32_t endTurn = static_cast<std::int32_t>(size % 1002);  // also 0 and 1001, refused
     const bool endTurnSet = doc.EditRetirementTurn(endTurn);
