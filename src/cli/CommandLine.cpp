@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "text/NameDecoding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -27,23 +29,8 @@ std::u32string toCharacters(std::string_view utf8)
 std::string toUtf8(std::u32string_view text)
 {
     std::string utf8;
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (const char32_t c : text)
+        appendCodePoint(utf8, static_cast<unsigned>(c));
     return utf8;
 }
 

@@ -51,24 +51,4 @@ inline void applyPatches(std::span<std::uint8_t> image, const BytePatches& patch
     }
 }
 
-// Two patch lists made one after the other, as one: per byte, the first before and the
-// last after; bytes that end as they began stay listed (the edit was made and counts).
-inline void mergePatches(BytePatches& into, const BytePatches& next)
-{
-    for (const BytePatch& patch : next) {
-        bool found = false;
-        for (BytePatch& earlier : into) {
-            if (earlier.offset == patch.offset) {
-                // The bits the later patch changed take its after; the others keep theirs.
-                const std::uint8_t bits = patch.changedBits();
-                earlier.after = static_cast<std::uint8_t>((earlier.after & ~bits) | (patch.after & bits));
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            into.push_back(patch);
-    }
-}
-
 } // namespace marrow

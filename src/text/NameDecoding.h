@@ -11,6 +11,9 @@
 
 namespace marrow {
 
+// Appends one Unicode code point to UTF-8 text.
+void appendCodePoint(std::string& text, unsigned codePoint);
+
 // The whole name, decoded: the decoder marrow-cli and the editor hand to the form model.
 [[nodiscard]] std::string decodeName(std::string_view stored, NameEncoding encoding);
 
