@@ -19,6 +19,41 @@ std::string goodNameInRecord(std::span<const std::uint8_t> record)
     return fixedText(record, kGoodNameSize);
 }
 
+// Where the names and facts of the game view's tables lie in their records.
+constexpr std::size_t kShortName = 32;
+constexpr std::size_t kLongName = 64;
+constexpr std::size_t kTechCost = 64;
+constexpr std::size_t kTechEra = 68;
+constexpr std::size_t kTechPrerequisites = 84;
+constexpr std::size_t kTechFlags = 100;
+constexpr std::size_t kBuildingName = 64;
+constexpr std::size_t kBuildingKind = 236;
+constexpr std::size_t kUnitTypeName = 4;
+constexpr std::size_t kExperienceHitPoints = 32;
+constexpr std::size_t kGovernmentName = 24;
+
+std::string textAt(std::span<const std::uint8_t> record, std::size_t at, std::size_t size)
+{
+    return at < record.size() ? fixedText(record.subspan(at), size) : std::string();
+}
+
+std::int32_t wordIn(std::span<const std::uint8_t> record, std::size_t at)
+{
+    return static_cast<std::int32_t>(le::read32Or0(record, at));
+}
+
+TechRule techInRecord(std::span<const std::uint8_t> record)
+{
+    TechRule tech;
+    tech.name = textAt(record, 0, kShortName);
+    tech.cost = wordIn(record, kTechCost);
+    tech.era = wordIn(record, kTechEra);
+    for (std::size_t i = 0; i < tech.prerequisites.size(); ++i)
+        tech.prerequisites[i] = static_cast<std::int32_t>(le::read32(record, kTechPrerequisites + 4 * i).value_or(~0u));
+    tech.flags = le::read32Or0(record, kTechFlags);
+    return tech;
+}
+
 // GAME record: N at +8 and N words, then the calendar relative to q = 12 + 4N.
 constexpr std::size_t kCalendarCountOffset = 8;
 constexpr std::size_t kStartYear = 36;
@@ -106,6 +141,18 @@ std::optional<RulesBlock> walkRulesBlock(std::span<const std::uint8_t> block, Re
                     rules.raceNames.push_back(raceNameInRecord(record, RaceNameEnd::Field40));
                 } else if (tag == makeTag("GOOD")) {
                     rules.goodNames.push_back(goodNameInRecord(record));
+                } else if (tag == makeTag("TECH")) {
+                    rules.techs.push_back(techInRecord(record));
+                } else if (tag == makeTag("BLDG")) {
+                    rules.buildings.push_back({textAt(record, kBuildingName, kShortName), le::read32Or0(record, kBuildingKind)});
+                } else if (tag == makeTag("PRTO")) {
+                    rules.unitTypes.push_back(textAt(record, kUnitTypeName, kShortName));
+                } else if (tag == makeTag("EXPR")) {
+                    rules.experienceLevels.push_back({textAt(record, 0, kShortName), wordIn(record, kExperienceHitPoints)});
+                } else if (tag == makeTag("GOVT")) {
+                    rules.governments.push_back(textAt(record, kGovernmentName, kLongName));
+                } else if (tag == makeTag("ERAS")) {
+                    rules.eras.push_back(textAt(record, 0, kLongName));
                 } else if (tag == makeTag("RULE") && !ruleSeen) {
                     if (const auto word = le::read32(record, CBIC::kRuleWordOffset)) {
                         rules.ruleWord = static_cast<std::int32_t>(*word);

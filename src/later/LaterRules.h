@@ -7,9 +7,11 @@
 //   ..      tables: tag, s32 count, count x (u32 length, record); FLAV instead holds
 //           u32 groups, per group u32 flavours, per flavour u32, 256 bytes, u32 n, n x u32
 //
-// Only what a save's layout, the form and the map need is kept: four table counts, the
-// RULE word, the race and resource names and the calendar of the GAME record. A block without a table leaves the
-// defaults of the game's own rules in place.
+// Kept: the counts a save's layout depends on, the RULE word, the calendar of the GAME
+// record, and the names and facts the game view shows (races, resources, technologies,
+// buildings, unit types, experience levels, governments, eras). Names are raw bytes in
+// the block's code page. A block without a table leaves the defaults of the game's own
+// rules in place for the counts, and no names or facts.
 
 #include "ReadOnlyReason.h"
 #include "savefile/GameLimits.h"
@@ -35,6 +37,33 @@ struct Calendar {
     [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
 };
 
+// TECH record: name, cost, era, four prerequisites, flags.
+struct TechRule {
+    std::string name;
+    std::int32_t cost = 0;
+    std::int32_t era = 0;
+    std::array<std::int32_t, 4> prerequisites{-1, -1, -1, -1};  // -1: none
+    std::uint32_t flags = 0;
+    // Not needed to enter the next era.
+    static constexpr std::uint32_t kNotNeededForEra = 0x20000;
+};
+
+// BLDG record: name and kind.
+struct BuildingRule {
+    std::string name;
+    std::uint32_t kind = 0;
+    static constexpr std::uint32_t kGreatWonder = 0x4;
+    static constexpr std::uint32_t kSmallWonder = 0x8;
+    [[nodiscard]] bool greatWonder() const noexcept { return (kind & kGreatWonder) != 0; }
+    [[nodiscard]] bool smallWonder() const noexcept { return (kind & kSmallWonder) != 0; }
+};
+
+// EXPR record: a level's name and its base hit points.
+struct ExperienceRule {
+    std::string name;
+    std::int32_t hitPoints = 0;
+};
+
 inline constexpr std::string_view kSaveRulesMarker = "BICQVER#";
 inline constexpr std::string_view kRulesFileMarker = "BICXVER#";
 
@@ -52,6 +81,14 @@ struct RulesBlock {
     bool hasRaceTable = false;
     std::vector<std::string> raceNames;  // raw bytes as stored, record 0 first
     std::vector<std::string> goodNames;  // resource names (raw bytes), GOOD record 0 first
+    std::vector<TechRule> techs;                 // empty: no TECH table
+    std::vector<BuildingRule> buildings;         // empty: no BLDG table
+    std::vector<std::string> unitTypes;          // PRTO names
+    std::vector<ExperienceRule> experienceLevels;
+    std::vector<std::string> governments;
+    std::vector<std::string> eras;
+    // The block holds the tables a save's technologies, buildings and units are named by.
+    [[nodiscard]] bool hasGameTables() const noexcept { return !techs.empty() && !buildings.empty() && !unitTypes.empty(); }
     Calendar calendar;
     // Offset within the block of the GAME record's turn limit, when the record holds one;
     // the calendar was read from the block exactly when it is set.
