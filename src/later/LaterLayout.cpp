@@ -1,6 +1,10 @@
 #include "LaterLayout.h"
 
 #include "WalkCursor.h"
+#include "records/GameRecord.h"
+#include "records/MapSquare.h"
+#include "records/PlayerRecord.h"
+#include "records/UnitRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +52,6 @@ private:
     WalkCursor cursor_;
     Layout& layout_;
     const RulesBlock* rules_ = nullptr;
-    std::size_t gameBody_ = 0;
     std::uint32_t continents_ = 0;
     std::map<std::uint32_t, int> counts_;  // sections met, by tag as a word
 };
@@ -88,14 +91,14 @@ void SaveWalk::slotLists(const char* what)
 void SaveWalk::mapBlock()
 {
     (void)plain(makeTag("WRLD"));
-    const std::size_t dimensions = plain(makeTag("WRLD"), 28);
+    const std::size_t dimensions = plain(makeTag("WRLD"), WorldDimensions::kMinimumBody);
     (void)plain(makeTag("WRLD"));
-    const auto width = static_cast<std::int32_t>(word(dimensions + 4));
-    const auto height = static_cast<std::int32_t>(word(dimensions + 24));
+    const auto width = static_cast<std::int32_t>(word(dimensions + WorldDimensions::kWidth));
+    const auto height = static_cast<std::int32_t>(word(dimensions + WorldDimensions::kHeight));
     if (width < 0)
-        WalkCursor::valueNotFollowed(dimensions + 4, "the map's width", width);
+        WalkCursor::valueNotFollowed(dimensions + WorldDimensions::kWidth, "the map's width", width);
     if (height < 0)
-        WalkCursor::valueNotFollowed(dimensions + 24, "the map's height", height);
+        WalkCursor::valueNotFollowed(dimensions + WorldDimensions::kHeight, "the map's height", height);
     const std::uint64_t squares = std::uint64_t(width) * std::uint64_t(height) / 2;
     // Four frames of at least 8 bytes each per square.
     cursor_.require(squares, 32, "the map's squares");
@@ -120,12 +123,15 @@ void SaveWalk::playerBlock()
     const auto r = std::uint64_t(static_cast<std::uint32_t>(rules_->ruleWord));
     const auto g = std::uint64_t(static_cast<std::uint32_t>(rules_->goodCount));
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-        const std::size_t leadBody = plain(makeTag("LEAD"), lead::kMinimumBody);
+        const std::size_t leadBody = plain(makeTag("LEAD"), PlayerRecord::kMinimumBody);
         layout_.leadBodies[slot] = leadBody;
+        const PlayerRecord lead(RecordBytes(image_, leadBody, PlayerRecord::kMinimumBody), {}, 0, 0);
         slotLists("a LEAD list");
-        if ((word(leadBody + lead::kInUse) & 1) != 0)
-            cursor_.skip(11 * b + 6 * u + 2 * r + 97 * g, 1, "a LEAD in-use block");
-        cursor_.skip(word(leadBody + lead::kFiveArrays), 20, "the five LEAD arrays");
+        if (lead.inUse()) {
+            layout_.leadInUseBlocks[slot] = cursor_.offset();
+            cursor_.skip(PlayerRecord::inUseBlockSize(b, u, r, g), 1, "a LEAD in-use block");
+        }
+        cursor_.skip(lead.fiveArrayLength(), 20, "the five LEAD arrays");
         (void)plain(makeTag("CULT"));
         (void)plain(makeTag("ESPN"));
         (void)plain(makeTag("ESPN"));
@@ -134,20 +140,21 @@ void SaveWalk::playerBlock()
             slotLists("a LEAD list");
         if (layout_.subVersion >= 6)
             slotLists("a LEAD list");
-        const std::uint32_t version = word(leadBody + lead::kBlockVersion);
+        const std::uint32_t version = lead.blockVersion();
         if (version >= kLeadTailWords.size())
-            WalkCursor::valueNotFollowed(leadBody + lead::kBlockVersion, "the player-block version of a LEAD section", version);
+            WalkCursor::valueNotFollowed(leadBody + PlayerRecord::kBlockVersion, "the player-block version of a LEAD section", version);
         cursor_.skip(kLeadTailWords[version], 4, "a LEAD group");
     }
 }
 
 void SaveWalk::unitGroups(std::uint32_t count)
 {
-    constexpr std::size_t kIdleGate = 464;
     cursor_.require(count, 16, "the units' data");
+    layout_.units.reserve(count);
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::size_t unit = plain(makeTag("UNIT"), kIdleGate + 4);
-        if (word(unit + kIdleGate) >= 2) {
+        const std::size_t unit = plain(makeTag("UNIT"), UnitRecord::kIdleGate + 4);
+        layout_.units.push_back(unit);
+        if (UnitRecord(RecordBytes::section(image_, unit)).hasIdleList()) {
             const std::size_t idle = plain(makeTag("IDLS"), 8);
             cursor_.skip(word(idle + 4), 4, "a unit's idle list");
         }
@@ -161,21 +168,22 @@ void SaveWalk::cityGroups(std::uint32_t count)
     for (std::uint32_t k = 0; k < count; ++k) {
         CityPlaces places;
         places.record = plain(city);
-        for (int block = 1; block < 4; ++block)
-            (void)plain(city);
+        (void)plain(city);
+        (void)plain(city);
+        places.culture = plain(city);
         places.name = plain(city);
-        layout_.cities.push_back(places);
-        const std::size_t population = plain(makeTag("POPD"), 8);
-        const std::uint32_t citizens = word(population + 4);
+        places.population = plain(makeTag("POPD"), 8);
+        const std::uint32_t citizens = word(places.population + CityRecord::kSize);
         cursor_.require(citizens, 8, "a city's citizens");
         for (std::uint32_t c = 0; c < citizens; ++c)
             (void)plain(makeTag("CTZN"));
         const std::size_t buildings = plain(makeTag("BINF"), 4);
-        cursor_.skip(word(buildings), 12, "a city's building entries");
-        (void)plain(makeTag("BITM"));
+        places.buildingEntries = cursor_.offset();
+        cursor_.skip(word(buildings), CityRecord::kBuildingEntrySize, "a city's building entries");
+        places.buildingBits = plain(makeTag("BITM"));
         if (layout_.subVersion >= 4)
             (void)plain(makeTag("DATE"));
-        const std::uint32_t version = word(plain(city, 8) + 4);
+        const std::uint32_t version = word(plain(city, 8) + CityRecord::kGroupVersion);
         if (version >= 2) {
             const std::uint32_t entries = word(plain(city, 4));
             cursor_.require(entries, 8, "a city's entries");
@@ -188,6 +196,7 @@ void SaveWalk::cityGroups(std::uint32_t count)
         }
         if (version >= 4)
             (void)plain(city);
+        layout_.cities.push_back(places);
     }
 }
 
@@ -270,14 +279,16 @@ void SaveWalk::run()
         WalkCursor::valueNotFollowed(layout_.rulesOffset + *rules_->ruleWordOffset, "the RULE word of the rules",
                                      rules_->ruleWord);
 
-    gameBody_ = plain(makeTag("GAME"), game::kMinimumBody);
-    layout_.gameBody = gameBody_;
-    continents_ = word(gameBody_ + game::kContinents);
+    const std::size_t gameBody = plain(makeTag("GAME"), GameRecord::kMinimumBody);
+    layout_.gameBody = gameBody;
+    const GameRecord game(RecordBytes::section(image_, gameBody));
+    continents_ = game.continents();
     const auto t = std::uint64_t(static_cast<std::uint32_t>(rules_->techCount));
     const auto b = std::uint64_t(static_cast<std::uint32_t>(rules_->bldgCount));
     const auto u = std::uint64_t(static_cast<std::uint32_t>(rules_->prtoCount));
     cursor_.require(continents_, 4, "the GAME arrays");
-    cursor_.skip(4 * std::uint64_t(continents_) + 8 * t + 13 * b + 8 * u, 1, "the GAME arrays");
+    layout_.gameArrays = cursor_.offset();
+    cursor_.skip(GameRecord::arraysSize(continents_, t, b, u), 1, "the GAME arrays");
 
     constexpr std::array<std::uint32_t, 5> kDates = {makeTag("DATE"), makeTag("PLGI"), makeTag("PLGI"), makeTag("DATE"), makeTag("DATE")};
     for (const std::uint32_t tag : kDates)
@@ -295,16 +306,16 @@ void SaveWalk::run()
         playerBlock();
         mapBlock();
     }
-    unitGroups(word(gameBody_ + game::kUnitGroups));
-    cityGroups(word(gameBody_ + game::kCityGroups));
-    const std::uint32_t colonies = word(gameBody_ + game::kColonies);
+    unitGroups(game.unitGroups());
+    cityGroups(game.cityGroups());
+    const std::uint32_t colonies = game.colonies();
     cursor_.require(colonies, 8, "the colonies");
     for (std::uint32_t k = 0; k < colonies; ++k)
         layout_.colonies.push_back(plain(makeTag("CLNY")));
     cursor_.skip(layout_.subVersion >= 4 ? 256 : 264, 1, "the reserved bytes before PALV");
     for (std::size_t k = 0; k < kSlotCount; ++k)
         (void)plain(makeTag("PALV"));
-    history(word(gameBody_ + game::kFlags));
+    history(game.flags());
     (void)plain(makeTag("TUTR"));
     (void)plain(makeTag("FAXX"));
     replays();
@@ -317,7 +328,7 @@ void SaveWalk::run()
 
     constexpr std::array<std::uint32_t, 4> kPoolTags = {makeTag("AIBS"), makeTag("VLOC"), makeTag("RADT"), makeTag("OUTP")};
     for (std::size_t pool = 0; pool < kPoolTags.size(); ++pool) {
-        const std::uint32_t count = word(gameBody_ + game::kPools + 4 * pool);
+        const std::uint32_t count = game.pool(pool);
         cursor_.require(count, 8, "a pool");
         for (std::uint32_t k = 0; k < count; ++k)
             (void)plain(kPoolTags[pool]);

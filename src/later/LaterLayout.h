@@ -14,6 +14,7 @@
 // not land exactly on the end of the file says where and why it stopped.
 
 #include "LaterRules.h"
+#include "records/CityRecord.h"
 
 #include <array>
 #include <cstddef>
@@ -30,34 +31,6 @@ inline constexpr std::uint32_t kFormatVersion = 24;
 inline constexpr std::uint32_t kBicBlockSize = 524;
 inline constexpr std::size_t kSlotCount = 32;
 
-// GAME body offsets.
-namespace game {
-inline constexpr std::size_t kFlags = 8;
-inline constexpr std::size_t kUnitGroups = 24;
-inline constexpr std::size_t kCityGroups = 28;
-inline constexpr std::size_t kColonies = 32;
-inline constexpr std::size_t kCurrentTurn = 56;
-inline constexpr std::size_t kSeed = 64;
-inline constexpr std::size_t kHumanMask = 72;
-inline constexpr std::size_t kInPlayMask = 76;
-inline constexpr std::size_t kContinents = 292;
-inline constexpr std::size_t kPools = 300;  // four counts: AIBS, VLOC, RADT, OUTP
-inline constexpr std::size_t kEndTurn = 592;
-inline constexpr std::size_t kMinimumBody = kEndTurn + 4;
-} // namespace game
-
-// LEAD body offsets.
-namespace lead {
-inline constexpr std::size_t kSlot = 0;
-inline constexpr std::size_t kRace = 4;
-inline constexpr std::size_t kTreasuryBase = 40;
-inline constexpr std::size_t kTreasuryGold = 44;
-inline constexpr std::size_t kFiveArrays = 384;
-inline constexpr std::size_t kInUse = 4504;
-inline constexpr std::size_t kBlockVersion = 5524;
-inline constexpr std::size_t kMinimumBody = kBlockVersion + 4;
-} // namespace lead
-
 // Where the map's pieces lie: body offsets in the file, in file order. The walk takes
 // frames of any length; readers check each body's length (the word before it).
 struct MapPlaces {
@@ -65,11 +38,6 @@ struct MapPlaces {
     std::int32_t height = 0;  // WRLD #2 w6
     // Per square, in square order: the bodies of its four TILE sections (36, 12, 4, 128).
     std::vector<std::array<std::size_t, 4>> tiles;
-};
-
-struct CityPlaces {
-    std::size_t record = 0;  // the first CITY body (id, x, y, owner)
-    std::size_t name = 0;    // the fifth CITY body (the name first)
 };
 
 struct Layout {
@@ -80,10 +48,13 @@ struct Layout {
     std::size_t rulesLength = 0;
     std::optional<RulesBlock> rules;
     std::optional<std::size_t> gameBody;                     // file offset of the GAME body
+    std::optional<std::size_t> gameArrays;                   // the unframed arrays after it
     std::array<std::optional<std::size_t>, kSlotCount> leadBodies{};
+    std::array<std::optional<std::size_t>, kSlotCount> leadInUseBlocks{};  // slots in use
     std::optional<std::size_t> hist;                         // file offset of "HIST"
     std::map<std::string, int> sections;                     // frames met, by tag
     std::optional<MapPlaces> map;         // once the whole map block was walked
+    std::vector<std::size_t> units;       // UNIT bodies walked
     std::vector<CityPlaces> cities;       // the city groups walked
     std::vector<std::size_t> colonies;    // CLNY bodies walked
 

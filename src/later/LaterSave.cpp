@@ -103,24 +103,62 @@ const Calendar& LaterSave::calendar() const noexcept
     return layout_.rules ? layout_.rules->calendar : kDefaultCalendar;
 }
 
-std::optional<std::size_t> LaterSave::gameField(std::size_t offset) const noexcept
+std::optional<GameRecord> LaterSave::game() const noexcept
 {
     if (!layout_.gameBody)
         return std::nullopt;
-    return *layout_.gameBody + offset;
+    return GameRecord(RecordBytes::section(image_, *layout_.gameBody));
 }
 
-std::optional<std::size_t> LaterSave::leadField(std::int32_t slot, std::size_t offset) const noexcept
+std::optional<GameArrays> LaterSave::gameArrays() const noexcept
 {
-    if (slot < 0 || static_cast<std::size_t>(slot) >= kSlotCount || !layout_.leadBodies[static_cast<std::size_t>(slot)])
+    const auto record = game();
+    if (!record || !layout_.gameArrays || !layout_.rules)
         return std::nullopt;
-    return *layout_.leadBodies[static_cast<std::size_t>(slot)] + offset;
+    const auto techs = static_cast<std::uint32_t>(layout_.rules->techCount);
+    const auto buildings = static_cast<std::uint32_t>(layout_.rules->bldgCount);
+    const auto unitTypes = static_cast<std::uint32_t>(layout_.rules->prtoCount);
+    const std::uint32_t continents = record->continents();
+    // The walk stepped over exactly these bytes.
+    const auto size = static_cast<std::size_t>(GameRecord::arraysSize(continents, techs, buildings, unitTypes));
+    return GameArrays(RecordBytes(image_, *layout_.gameArrays, size), continents, techs, buildings);
 }
 
-std::uint32_t LaterSave::wordAt(std::optional<std::size_t> at) const noexcept
+std::optional<PlayerRecord> LaterSave::player(std::int32_t slot) const noexcept
 {
-    // Every offset handed out lies inside a body the walk checked.
-    return at ? le::load32(image_.data() + *at) : 0;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= kSlotCount)
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(slot);
+    if (!layout_.leadBodies[index])
+        return std::nullopt;
+    const auto buildings = layout_.rules ? static_cast<std::uint32_t>(layout_.rules->bldgCount) : 0u;
+    const auto unitTypes = layout_.rules ? static_cast<std::uint32_t>(layout_.rules->prtoCount) : 0u;
+    RecordBytes inUse;
+    if (layout_.leadInUseBlocks[index] && layout_.rules) {
+        const RulesBlock& rules = *layout_.rules;
+        const auto size = PlayerRecord::inUseBlockSize(buildings, unitTypes, static_cast<std::uint32_t>(rules.ruleWord),
+                                                       static_cast<std::uint32_t>(rules.goodCount));
+        inUse = RecordBytes(image_, *layout_.leadInUseBlocks[index], static_cast<std::size_t>(size));
+    }
+    return PlayerRecord(RecordBytes::section(image_, *layout_.leadBodies[index]), inUse, buildings, unitTypes);
+}
+
+CityRecord LaterSave::city(std::size_t index) const noexcept
+{
+    const auto buildings = layout_.rules ? static_cast<std::uint32_t>(layout_.rules->bldgCount) : 0u;
+    return CityRecord(image_, layout_.cities[index], buildings);
+}
+
+UnitRecord LaterSave::unit(std::size_t index) const noexcept
+{
+    return UnitRecord(RecordBytes::section(image_, layout_.units[index]));
+}
+
+MapSquare LaterSave::square(std::size_t k) const noexcept
+{
+    const auto& tiles = layout_.map->tiles[k];
+    return MapSquare({RecordBytes::section(image_, tiles[0]), RecordBytes::section(image_, tiles[1]),
+                      RecordBytes::section(image_, tiles[2]), RecordBytes::section(image_, tiles[3])});
 }
 
 void LaterSave::storeAt(std::size_t at, std::uint32_t value) noexcept
@@ -135,7 +173,8 @@ void LaterSave::storeAt(std::size_t at, std::uint32_t value) noexcept
 
 std::int32_t LaterSave::currentTurn() const noexcept
 {
-    return static_cast<std::int32_t>(wordAt(gameField(game::kCurrentTurn)));
+    const auto record = game();
+    return record ? record->currentTurn() : 0;
 }
 
 std::int32_t LaterSave::yearOfTurn(std::int32_t turn) const noexcept
@@ -145,53 +184,61 @@ std::int32_t LaterSave::yearOfTurn(std::int32_t turn) const noexcept
 
 std::int32_t LaterSave::endTurn() const noexcept
 {
-    return static_cast<std::int32_t>(wordAt(gameField(game::kEndTurn)));
+    const auto record = game();
+    return record ? record->endTurn() : 0;
 }
 
 bool LaterSave::endTurnEditable() const noexcept
 {
-    return gameField(game::kEndTurn) && layout_.rules && layout_.rules->turnLimitOffset;
+    const auto record = game();
+    return record && record->body().place(GameRecord::kEndTurn) && layout_.rules && layout_.rules->turnLimitOffset;
 }
 
 bool LaterSave::setEndTurn(std::int32_t turn) noexcept
 {
     if (!endTurnEditable() || turn < kMinimumEndTurn || turn > kMaximumEndTurn)
         return false;
-    storeAt(*gameField(game::kEndTurn), static_cast<std::uint32_t>(turn));
+    storeAt(*game()->body().place(GameRecord::kEndTurn), static_cast<std::uint32_t>(turn));
     storeAt(layout_.rulesOffset + *layout_.rules->turnLimitOffset, static_cast<std::uint32_t>(turn));
     return true;
 }
 
 std::uint32_t LaterSave::flags() const noexcept
 {
-    return wordAt(gameField(game::kFlags));
+    const auto record = game();
+    return record ? record->flags() : 0;
 }
 
 void LaterSave::setVictoryConditions(std::uint32_t conditions) noexcept
 {
-    if (const auto field = gameField(game::kFlags))
-        storeAt(*field, (flags() & ~kVictoryConditionBits) | (conditions & kVictoryConditionBits));
+    const auto record = game();
+    if (const auto field = record ? record->body().place(GameRecord::kFlags) : std::nullopt)
+        storeAt(*field, (record->flags() & ~kVictoryConditionBits) | (conditions & kVictoryConditionBits));
 }
 
 std::uint32_t LaterSave::seed() const noexcept
 {
-    return wordAt(gameField(game::kSeed));
+    const auto record = game();
+    return record ? record->seed() : 0;
 }
 
 void LaterSave::setSeed(std::uint32_t seed) noexcept
 {
-    if (const auto field = gameField(game::kSeed))
+    const auto record = game();
+    if (const auto field = record ? record->body().place(GameRecord::kSeed) : std::nullopt)
         storeAt(*field, seed);
 }
 
 std::uint32_t LaterSave::inPlayMask() const noexcept
 {
-    return wordAt(gameField(game::kInPlayMask));
+    const auto record = game();
+    return record ? record->inPlayMask() : 0;
 }
 
 std::int32_t LaterSave::humanSlot() const noexcept
 {
-    const std::uint32_t mask = wordAt(gameField(game::kHumanMask));
+    const auto record = game();
+    const std::uint32_t mask = record ? record->humanMask() : 0;
     for (std::int32_t slot = 0; slot < static_cast<std::int32_t>(kSlotCount); ++slot)
         if ((mask >> slot) & 1u)
             return slot;
@@ -200,17 +247,19 @@ std::int32_t LaterSave::humanSlot() const noexcept
 
 bool LaterSave::hasLead(std::int32_t slot) const noexcept
 {
-    return leadField(slot, 0).has_value();
+    return player(slot).has_value();
 }
 
 std::int32_t LaterSave::playerNumber(std::int32_t slot) const noexcept
 {
-    return static_cast<std::int32_t>(wordAt(leadField(slot, lead::kSlot)));
+    const auto record = player(slot);
+    return record ? record->slot() : 0;
 }
 
 std::int32_t LaterSave::raceIndex(std::int32_t slot) const noexcept
 {
-    return hasLead(slot) ? static_cast<std::int32_t>(wordAt(leadField(slot, lead::kRace))) : -1;
+    const auto record = player(slot);
+    return record ? record->race() : -1;
 }
 
 bool LaterSave::inPlay(std::int32_t slot) const noexcept
@@ -220,15 +269,17 @@ bool LaterSave::inPlay(std::int32_t slot) const noexcept
 
 std::int32_t LaterSave::treasury(std::int32_t slot) const noexcept
 {
-    return treasuryOf(wordAt(leadField(slot, lead::kTreasuryBase)), wordAt(leadField(slot, lead::kTreasuryGold)));
+    const auto record = player(slot);
+    return record ? treasuryOf(record->treasuryBase(), record->treasuryGold()) : 0;
 }
 
 bool LaterSave::setTreasury(std::int32_t slot, std::int32_t gold) noexcept
 {
-    const auto gold44 = leadField(slot, lead::kTreasuryGold);
-    if (!gold44)
+    const auto record = player(slot);
+    const auto field = record ? record->body().place(PlayerRecord::kTreasuryGold) : std::nullopt;
+    if (!field)
         return false;
-    storeAt(*gold44, treasurySecondWord(gold, wordAt(leadField(slot, lead::kTreasuryBase))));
+    storeAt(*field, treasurySecondWord(gold, record->treasuryBase()));
     return true;
 }
 

@@ -8,6 +8,11 @@
 // compressed with bytes after the compressed stream.
 
 #include "LaterLayout.h"
+#include "records/CityRecord.h"
+#include "records/GameRecord.h"
+#include "records/MapSquare.h"
+#include "records/PlayerRecord.h"
+#include "records/UnitRecord.h"
 #include "rules/GameInstall.h"
 #include "rules/NameEncoding.h"
 #include "savefile/BytePatch.h"
@@ -58,6 +63,17 @@ public:
     // Puts recorded patches back (forward) or takes them back.
     void applyPatches(const BytePatches& patches, bool forward) noexcept { marrow::applyPatches(image_, patches, forward); }
 
+    // --- Records, as far as the walk reached --------------------------------------------
+    [[nodiscard]] std::optional<GameRecord> game() const noexcept;
+    [[nodiscard]] std::optional<GameArrays> gameArrays() const noexcept;
+    [[nodiscard]] std::optional<PlayerRecord> player(std::int32_t slot) const noexcept;
+    [[nodiscard]] std::size_t cityCount() const noexcept { return layout_.cities.size(); }
+    [[nodiscard]] CityRecord city(std::size_t index) const noexcept;
+    [[nodiscard]] std::size_t unitCount() const noexcept { return layout_.units.size(); }
+    [[nodiscard]] UnitRecord unit(std::size_t index) const noexcept;
+    // Square k of the map in file order; the map must have been walked.
+    [[nodiscard]] MapSquare square(std::size_t k) const noexcept;
+
     // --- GAME (0 where the walk did not reach it) --------------------------------------
     [[nodiscard]] std::int32_t currentTurn() const noexcept;
     [[nodiscard]] std::int32_t yearOfTurn(std::int32_t turn) const noexcept;
@@ -103,9 +119,6 @@ public:
 
 private:
     [[nodiscard]] const Calendar& calendar() const noexcept;
-    [[nodiscard]] std::optional<std::size_t> gameField(std::size_t offset) const noexcept;
-    [[nodiscard]] std::optional<std::size_t> leadField(std::int32_t slot, std::size_t offset) const noexcept;
-    [[nodiscard]] std::uint32_t wordAt(std::optional<std::size_t> at) const noexcept;
     void storeAt(std::size_t at, std::uint32_t value) noexcept;
 
     std::shared_ptr<void> keeper_;

@@ -14,36 +14,9 @@ namespace marrow::map {
 
 namespace {
 
-// TILE-36 (rivers, owner, resource), TILE-12 (improvements, terrain).
-constexpr std::size_t kRivers = 0;
-constexpr std::size_t kOwner = 1;
-constexpr std::size_t kResource = 4;
-constexpr std::size_t kImprovements = 0;
-constexpr std::size_t kTerrain = 5;
-constexpr std::uint32_t kRoadBit = 0x1;
-constexpr std::uint32_t kRailroadBit = 0x2;
-
-// CITY #1: id, u16 x, u16 y, owner byte; CITY #5: the name first. CLNY: id, x, y, owner.
-constexpr std::size_t kCityX = 4;
-constexpr std::size_t kCityY = 6;
-constexpr std::size_t kCityOwner = 8;
-constexpr std::size_t kCityNameSize = 24;
-constexpr std::size_t kColonyOwner = 12;
-
 constexpr std::array<std::string_view, kTerrainCount> kTerrainNames = {
     "Desert", "Plains", "Grassland", "Tundra", "Flood Plain", "Hills", "Mountains", "Forest",
     "Jungle", "Marsh", "Volcano", "Coast", "Sea", "Ocean", "Unknown terrain"};
-
-// The body of a section whose tag and length word precede it; empty if it lies outside.
-std::span<const std::uint8_t> bodyAt(std::span<const std::uint8_t> image, std::size_t at)
-{
-    if (at < 4 || at > image.size())
-        return {};
-    const std::uint32_t length = le::load32(image.data() + at - 4);
-    if (length > image.size() - at)
-        return {};
-    return image.subspan(at, length);
-}
 
 } // namespace
 
@@ -70,52 +43,43 @@ struct MapReader {
                 + " squares, does not fit its " + std::to_string(places.tiles.size()) + " squares in the file.";
             return reading;
         }
-        const auto image = save.image();
         WorldMap& map = reading.map.emplace();
         map.width_ = places.width;
         map.height_ = places.height;
         map.encoding_ = encoding;
         map.squares_.reserve(places.tiles.size());
-        for (const auto& tiles : places.tiles) {
+        for (std::size_t k = 0; k < places.tiles.size(); ++k) {
+            const later::MapSquare tile = save.square(k);
             Square& square = map.squares_.emplace_back();
-            const auto main = bodyAt(image, tiles[0]);
-            const auto detail = bodyAt(image, tiles[1]);
-            if (main.size() > kOwner) {
-                square.rivers = main[kRivers];
-                square.owner = main[kOwner];
-            }
-            if (const auto resource = le::read32(main, kResource))
-                square.resource = std::max(static_cast<std::int32_t>(*resource), -1);
-            if (detail.size() > kTerrain)
-                square.terrain = static_cast<Terrain>(std::min<std::size_t>(detail[kTerrain] >> 4, kTerrainCount - 1));
-            const std::uint32_t improvements = le::read32Or0(detail, kImprovements);
-            square.road = (improvements & kRoadBit) != 0;
-            square.railroad = (improvements & kRailroadBit) != 0;
+            square.rivers = tile.rivers();
+            square.owner = tile.owner();
+            square.resource = std::max(tile.resource(), -1);
+            if (tile.detail().holds(later::MapSquare::kTerrain, 1))
+                square.terrain = static_cast<Terrain>(std::min<std::size_t>(tile.terrainByte() >> 4, kTerrainCount - 1));
+            const std::uint32_t improvements = tile.improvements();
+            square.road = (improvements & later::MapSquare::kRoad) != 0;
+            square.railroad = (improvements & later::MapSquare::kRailroad) != 0;
         }
 
-        for (const later::CityPlaces& placesOfCity : layout.cities) {
-            const auto record = bodyAt(image, placesOfCity.record);
-            if (record.size() <= kCityOwner)
+        for (std::size_t index = 0; index < save.cityCount(); ++index) {
+            const later::CityRecord record = save.city(index);
+            if (!record.record().holds(later::CityRecord::kOwner, 1))
                 continue;
             City city;
-            city.id = static_cast<std::int32_t>(le::load32(record.data()));
-            city.x = le::load16(record.data() + kCityX);
-            city.y = le::load16(record.data() + kCityY);
-            city.owner = record[kCityOwner];  // one byte: the next three can hold leftovers
-            city.name = fixedText(bodyAt(image, placesOfCity.name), kCityNameSize);
+            city.id = record.id();
+            city.x = record.x();
+            city.y = record.y();
+            city.owner = static_cast<std::uint8_t>(record.owner());
+            city.name = record.name();
             if (Square* square = map.squareAt(city.x, city.y))
                 square->city = static_cast<std::int32_t>(map.cities_.size());
             map.cities_.push_back(std::move(city));
         }
         for (const std::size_t at : layout.colonies) {
-            const auto record = bodyAt(image, at);
-            if (record.size() < kColonyOwner + 4)
+            const later::ColonyRecord record(later::RecordBytes::section(save.image(), at));
+            if (!record.whole())
                 continue;
-            Colony colony;
-            colony.id = static_cast<std::int32_t>(le::load32(record.data()));
-            colony.x = static_cast<std::int32_t>(le::load32(record.data() + 4));
-            colony.y = static_cast<std::int32_t>(le::load32(record.data() + 8));
-            colony.owner = static_cast<std::int32_t>(le::load32(record.data() + kColonyOwner));
+            Colony colony{record.id(), record.x(), record.y(), record.owner()};
             if (Square* square = map.squareAt(colony.x, colony.y))
                 square->colony = static_cast<std::int32_t>(map.colonies_.size());
             map.colonies_.push_back(colony);

@@ -1,0 +1,74 @@
+#pragma once
+// One square of a later save's map: four TILE sections of 36, 12, 4 and 128 bytes, and
+// the map's dimensions in the second WRLD section.
+
+#include "RecordBytes.h"
+
+#include <array>
+
+namespace marrow::later {
+
+class MapSquare {
+public:
+    // TILE-36
+    static constexpr std::size_t kRivers = 0;
+    static constexpr std::size_t kOwner = 1;
+    static constexpr std::size_t kResource = 4;
+    static constexpr std::size_t kOccupied = 8;
+    static constexpr std::size_t kCity = 22;
+    static constexpr std::size_t kColony = 24;
+    static constexpr std::size_t kContinent = 26;
+    // TILE-12
+    static constexpr std::size_t kImprovements = 0;
+    static constexpr std::size_t kTerrain = 5;
+    static constexpr std::uint32_t kRoad = 0x1;
+    static constexpr std::uint32_t kRailroad = 0x2;
+    // TILE-128
+    static constexpr std::size_t kSeenMask = 0;
+
+    explicit MapSquare(std::array<RecordBytes, 4> tiles) noexcept : tiles_(tiles) {}
+
+    [[nodiscard]] const RecordBytes& main() const noexcept { return tiles_[0]; }
+    [[nodiscard]] const RecordBytes& detail() const noexcept { return tiles_[1]; }
+    [[nodiscard]] const RecordBytes& visibility() const noexcept { return tiles_[3]; }
+
+    [[nodiscard]] std::uint8_t rivers() const noexcept { return main().u8(kRivers); }
+    [[nodiscard]] std::uint8_t owner() const noexcept { return main().u8(kOwner); }
+    [[nodiscard]] std::int32_t resource() const noexcept { return main().i32(kResource, -1); }
+    [[nodiscard]] std::int32_t city() const noexcept { return main().i16(kCity, -1); }
+    [[nodiscard]] std::uint32_t improvements() const noexcept { return detail().u32(kImprovements); }
+    // The terrain shown (high nibble) and the base terrain (low nibble).
+    [[nodiscard]] std::uint8_t terrainByte() const noexcept { return detail().u8(kTerrain); }
+    [[nodiscard]] std::uint32_t seenMask() const noexcept { return visibility().u32(kSeenMask); }
+
+private:
+    std::array<RecordBytes, 4> tiles_;
+};
+
+// The second WRLD section: w1 width, w6 height.
+struct WorldDimensions {
+    static constexpr std::size_t kWidth = 4;
+    static constexpr std::size_t kHeight = 24;
+    static constexpr std::size_t kMinimumBody = 28;
+};
+
+// A CLNY section (16 bytes): id, x, y, owner slot.
+class ColonyRecord {
+public:
+    static constexpr std::size_t kId = 0;
+    static constexpr std::size_t kX = 4;
+    static constexpr std::size_t kY = 8;
+    static constexpr std::size_t kOwner = 12;
+
+    explicit ColonyRecord(RecordBytes body) noexcept : body_(body) {}
+    [[nodiscard]] bool whole() const noexcept { return body_.holds(0, kOwner + 4); }
+    [[nodiscard]] std::int32_t id() const noexcept { return body_.i32(kId, -1); }
+    [[nodiscard]] std::int32_t x() const noexcept { return body_.i32(kX); }
+    [[nodiscard]] std::int32_t y() const noexcept { return body_.i32(kY); }
+    [[nodiscard]] std::int32_t owner() const noexcept { return body_.i32(kOwner); }
+
+private:
+    RecordBytes body_;
+};
+
+} // namespace marrow::later
