@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "document/CMarrowDoc.h"
 #include "savefile/FileError.h"
+#include "rules/NameEncoding.h"
 #include "savefile/MessageSink.h"
 
 #include <cstdio>
@@ -15,6 +16,15 @@
 #include <vector>
 
 namespace marrow::cli {
+
+// The code pages --encoding takes, as a list for help texts and refusals.
+inline std::string nameEncodingLabels()
+{
+    std::string labels;
+    for (const NameEncoding encoding : kNameEncodings)
+        labels += (labels.empty() ? "" : ", ") + std::string(webLabel(encoding));
+    return labels;
+}
 
 inline void printOut(std::string_view text)
 {
@@ -64,6 +74,30 @@ inline bool loadDocument(CMarrowDoc& doc, const std::string& path, PrintingSink&
         return kExitOk;
     }
     return std::nullopt;
+}
+
+// --encoding NAME: the code page names are decoded in, where the guess is wrong.
+inline void addEncodingOption(CommandLine& parser)
+{
+    parser.addOption({{"encoding"},
+                      "Decode the names in the code page NAME instead of the guessed one: " + nameEncodingLabels()
+                          + ". Only what is shown changes.",
+                      "NAME"});
+}
+
+// The code page --encoding names: nullopt (reported) for a name Marrow does not know;
+// an empty choice when the option is not given.
+[[nodiscard]] inline std::optional<std::optional<NameEncoding>> chosenEncoding(const CommandLine& parser, const char* command)
+{
+    if (!parser.isSet("encoding"))
+        return std::optional<NameEncoding>();
+    const auto encoding = nameEncodingFromWebLabel(parser.value("encoding"));
+    if (!encoding) {
+        printError(std::string("marrow-cli ") + command + ": unknown encoding \"" + parser.value("encoding") + "\" (one of "
+                   + nameEncodingLabels() + ")");
+        return std::nullopt;
+    }
+    return encoding;
 }
 
 } // namespace marrow::cli

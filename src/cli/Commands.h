@@ -15,5 +15,6 @@ inline constexpr int kExitUsage = 2;
 int runInfo(const std::vector<std::string>& arguments);
 int runEdit(const std::vector<std::string>& arguments);
 int runMap(const std::vector<std::string>& arguments);
+int runList(const std::vector<std::string>& arguments);
 
 } // namespace marrow::cli

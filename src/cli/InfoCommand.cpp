@@ -173,13 +173,7 @@ int runInfo(const std::vector<std::string>& arguments)
     CommandLine parser("Print what Marrow reads from a save file, as one JSON object.");
     parser.addHelpOption();
     parser.addPositionalArgument("FILE", "the save file (.sav)");
-    std::string labels;
-    for (const NameEncoding encoding : kNameEncodings)
-        labels += (labels.empty() ? "" : ", ") + std::string(webLabel(encoding));
-    parser.addOption({{"encoding"},
-                      "Decode the race names in the code page NAME instead of the guessed one: " + labels
-                          + ". Only what is shown changes.",
-                      "NAME"});
+    addEncodingOption(parser);
     if (const auto done = parseArguments(parser, arguments, "info"))
         return *done;
     const std::vector<std::string>& files = parser.positionalArguments();
@@ -188,21 +182,16 @@ int runInfo(const std::vector<std::string>& arguments)
         return kExitUsage;
     }
 
-    std::optional<NameEncoding> encoding;
-    if (parser.isSet("encoding")) {
-        encoding = nameEncodingFromWebLabel(parser.value("encoding"));
-        if (!encoding) {
-            printError("marrow-cli info: unknown encoding \"" + parser.value("encoding") + "\" (one of " + labels + ")");
-            return kExitUsage;
-        }
-    }
+    const auto encoding = chosenEncoding(parser, "info");
+    if (!encoding)
+        return kExitUsage;
 
     CMarrowDoc doc;
     PrintingSink sink;
     if (!loadDocument(doc, files.front(), sink))
         return kExitFileError;
-    if (encoding)
-        doc.SetRaceNameEncoding(*encoding);
+    if (*encoding)
+        doc.SetRaceNameEncoding(**encoding);
     // Built after the code page is chosen: the model names the civilisations in it.
     const FormModel form(doc, decodeName);
     printOut(indentedJson(infoJson(doc, form, sink.messages)));

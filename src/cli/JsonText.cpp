@@ -6,12 +6,14 @@ namespace {
 
 // Text that is no valid UTF-8 comes out with U+FFFD in its place rather than as JSON
 // that readers refuse.
-std::string scalarText(const nlohmann::json& value)
+template <class Json>
+std::string scalarText(const Json& value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void write(const nlohmann::json& value, std::string& text, std::size_t level)
+template <class Json>
+void write(const Json& value, std::string& text, std::size_t level)
 {
     if (!value.is_structured()) {
         text += scalarText(value);
@@ -24,7 +26,7 @@ void write(const nlohmann::json& value, std::string& text, std::size_t level)
     for (auto entry = value.begin(); entry != value.end(); ++entry) {
         text += indent;
         if (object)
-            text += scalarText(entry.key()) + ": ";
+            text += scalarText(Json(entry.key())) + ": ";
         write(entry.value(), text, level + 1);
         text += --left != 0 ? ",\n" : "\n";
     }
@@ -34,6 +36,14 @@ void write(const nlohmann::json& value, std::string& text, std::size_t level)
 } // namespace
 
 std::string indentedJson(const nlohmann::json& value)
+{
+    std::string text;
+    write(value, text, 0);
+    text += '\n';
+    return text;
+}
+
+std::string indentedJson(const nlohmann::ordered_json& value)
 {
     std::string text;
     write(value, text, 0);

@@ -151,9 +151,14 @@ void FormModel::sync() const
     }
 }
 
+std::string FormModel::decodedName(std::string_view stored) const
+{
+    return decoder_(stored, doc_.RaceNameEncoding());
+}
+
 std::string FormModel::shownName(std::string_view stored) const
 {
-    return firstCharacters(decoder_(stored, doc_.RaceNameEncoding()), kMaxNameCharacters);
+    return firstCharacters(decodedName(stored), kMaxNameCharacters);
 }
 
 const std::vector<FormCiv>& FormModel::civilisations() const

@@ -89,6 +89,8 @@ struct FormHelp {
 class FormModel {
 public:
     explicit FormModel(CMarrowDoc& doc, NameDecoder decoder = {});
+    // A name as stored, decoded whole with the document's code page.
+    [[nodiscard]] std::string decodedName(std::string_view stored) const;
     ~FormModel();
     FormModel(const FormModel&) = delete;
     FormModel& operator=(const FormModel&) = delete;

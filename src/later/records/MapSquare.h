@@ -40,6 +40,14 @@ public:
     // The terrain shown (high nibble) and the base terrain (low nibble).
     [[nodiscard]] std::uint8_t terrainByte() const noexcept { return detail().u8(kTerrain); }
     [[nodiscard]] std::uint32_t seenMask() const noexcept { return visibility().u32(kSeenMask); }
+    // Terrain numbers of the shown nibble the game draws as water: coast, sea, ocean.
+    static constexpr std::uint8_t kFirstWater = 11;
+    static constexpr std::uint8_t kLastWater = 13;
+    [[nodiscard]] bool isWater() const noexcept
+    {
+        const auto shown = static_cast<std::uint8_t>(terrainByte() >> 4);
+        return shown >= kFirstWater && shown <= kLastWater;
+    }
 
 private:
     std::array<RecordBytes, 4> tiles_;
