@@ -1,9 +1,11 @@
 // make-huge OUTDIR: writes OUTDIR/huge.sav, a save at the size of a long game on the
 // largest map, OUTDIR/real-size.sav, an early save at the size of the largest saves the
-// game writes (about 1.5 MB), and OUTDIR/worst.sav, a valid header followed by 64 MiB
+// game writes (about 1.5 MB), OUTDIR/later-many.sav, a later save with 8,000 units and
+// 1,000 cities, and OUTDIR/worst.sav, a valid header followed by 64 MiB
 // that hold no tag.
 
 #include "support/HugeSave.h"
+#include "support/LaterSaveBuilder.h"
 
 #include <cstdio>
 #include <exception>
@@ -37,6 +39,16 @@ int main(int argc, char** argv)
         const ByteVector real = buildHugeSave(realSize);
         writeFile((out / "real-size.sav").string(), real);
         std::printf("%s: %zu bytes\n", (out / "real-size.sav").c_str(), real.size());
+
+        // A later save with as many units and cities as the longest games hold.
+        LaterSavePlan many;
+        many.units = 8000;
+        many.cities = 1000;
+        many.width = 100;
+        many.height = 100;
+        const ByteVector manyBytes = buildLaterSave(many);
+        writeFile((out / "later-many.sav").string(), manyBytes);
+        std::printf("%s: %zu bytes\n", (out / "later-many.sav").c_str(), manyBytes.size());
 
         const ByteVector worst = buildWorstCaseScan(std::size_t(64) << 20);
         if (holdsReaderTag(worst)) {

@@ -74,7 +74,16 @@ _marrow_cli()
             COMPREPLY=($(compgen -W 'on off' -- "$cur"))
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W 'json csv' -- "$cur"))
+            return
+            ;;
     esac
+    # list's first argument names the table.
+    if [[ $command == list && $prev == list && $cur != -* ]]; then
+        COMPREPLY=($(compgen -W 'civs cities units techs' -- "$cur"))
+        return
+    fi
     if [[ ${takes_value[$prev]-0} == 1 ]]; then
         return  # a number or SLOT=AMOUNT: nothing to offer
     fi
