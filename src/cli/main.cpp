@@ -18,6 +18,7 @@ const char* const kUsage =
     "  edit IN -o OUT [edits]    apply edits to a save and write it safely\n"
     "  map SAVE -o OUT.png       draw the map of a later-generation save as a PNG picture\n"
     "  list WHAT SAVE            list the civs, cities, units or techs of a save (JSON or CSV)\n"
+    "  check SAVE                check that every copy of the game's facts in a save agrees\n"
     "\n"
     "Run 'marrow-cli <command> --help' for the options of a command.\n";
 
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
         std::fputs("marrow-cli 2.0.0\n", stdout);
         return marrow::cli::kExitOk;
     }
-    if (command != "info" && command != "edit" && command != "map" && command != "list") {
+    if (command != "info" && command != "edit" && command != "map" && command != "list" && command != "check") {
         std::fputs(("marrow-cli: unknown command '" + command + "'\n\n").c_str(), stderr);
         std::fputs(kUsage, stderr);
         return marrow::cli::kExitUsage;
@@ -54,6 +55,8 @@ int main(int argc, char* argv[])
             return marrow::cli::runMap(arguments);
         if (command == "list")
             return marrow::cli::runList(arguments);
+        if (command == "check")
+            return marrow::cli::runCheck(arguments);
         return command == "info" ? marrow::cli::runInfo(arguments) : marrow::cli::runEdit(arguments);
     } catch (const std::bad_alloc&) {
         // What was allocated is released by now; the line below needs little.

@@ -99,6 +99,12 @@ public:
     bool EditVictoryCondition(std::uint32_t bit, bool on);
     bool EditMulti(bool on);
     bool EditSeed(std::uint32_t seed);
+    // Stores what a plan of the game's copies (later/copies) worked out, as one command;
+    // false for a read-only document or when no byte changes.
+    bool EditGame(const std::vector<ImageStore>& stores);
+    // The disagreements among the game's copies that the edits of this document caused:
+    // empty unless an edit planned wrongly. A save that has any is refused.
+    [[nodiscard]] std::vector<std::string> DisagreementsCausedByEdits() const;
     // always: an entry even where the turn's year is the one held (a step of the arrows
     // always counts as a change).
     bool EditRetirementTurn(std::int32_t turn, bool always = false);
@@ -226,6 +232,9 @@ private:
     LoadLoss loss_;
     std::optional<NameEncoding> chosenEncoding_;
     History history_;
+    // The disagreements the save held before its first edit of the game, as text; none
+    // until such an edit.
+    std::optional<std::vector<std::string>> gameBaseline_;
     std::vector<std::pair<int, ChangeObserver>> changeObservers_;
     int nextObserverId_ = 1;
     std::uint64_t revision_ = 0;

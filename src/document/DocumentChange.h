@@ -12,6 +12,7 @@ enum class ChangeKind {
     Victory,     // one victory condition
     Multi,
     Seed,
+    Game,  // a technology, building, unit or the map seen: every copy of it
 };
 
 enum class ChangeDirection { Executed, Undone, Redone };
@@ -28,7 +29,7 @@ struct DocumentChange {
 // Whether a change moves what the map shows (owners of squares, cities, units).
 [[nodiscard]] constexpr bool changesWorld(const DocumentChange& change) noexcept
 {
-    return change.kind == ChangeKind::Player;
+    return change.kind == ChangeKind::Player || change.kind == ChangeKind::Game;
 }
 
 } // namespace marrow

@@ -2,9 +2,11 @@
 // what it takes to undo it exactly, and told to every observer.
 
 #include "CMarrowDoc.h"
+#include "later/copies/GameCopies.h"
 #include "savefile/GameLimits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <utility>
 
@@ -223,6 +225,42 @@ bool CMarrowDoc::EditSeed(std::uint32_t seed)
     if (IsReadOnly())
         return false;
     return executeChange(commandOf(ChangeKind::Seed, GetRandomSeed(), seed), content_->setSeed(seed));
+}
+
+namespace {
+
+std::vector<std::string> disagreementsOf(const later::LaterSave& save)
+{
+    std::vector<std::string> found;
+    for (const later::Disagreement& disagreement : later::checkGame(save)) {
+        std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject) + ":";
+        for (const auto& [name, value] : disagreement.copies)
+            line += " " + name + " " + std::to_string(value);
+        found.push_back(std::move(line));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+bool CMarrowDoc::EditGame(const std::vector<ImageStore>& stores)
+{
+    if (IsReadOnly() || stores.empty())
+        return false;
+    if (!gameBaseline_ && Later() != nullptr)
+        gameBaseline_ = disagreementsOf(*Later());
+    return executeChange(commandOf(ChangeKind::Game, 0, 0), content_->storeGameValues(stores));
+}
+
+std::vector<std::string> CMarrowDoc::DisagreementsCausedByEdits() const
+{
+    if (!gameBaseline_ || Later() == nullptr)
+        return {};
+    std::vector<std::string> caused;
+    const std::vector<std::string> now = disagreementsOf(*Later());
+    std::set_difference(now.begin(), now.end(), gameBaseline_->begin(), gameBaseline_->end(), std::back_inserter(caused));
+    return caused;
 }
 
 bool CMarrowDoc::EditRetirementTurn(std::int32_t turn, bool always)

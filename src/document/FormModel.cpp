@@ -13,13 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 39;
 
-const char* const kNotAnInteger = kNotAnIntegerMessage;
 const char* const kNoSuchCivilisation = "There is no such civilisation in the list.";
-
-std::string rangeMessage(std::int64_t minimum, std::int64_t maximum)
-{
-    return formRangeMessage(minimum, maximum);
-}
 
 // The desktop form's boxes of the victory conditions, in the form's order.
 constexpr std::array<FormControl, kVictoryConditions.size()> kVictoryControls{
@@ -248,16 +242,20 @@ std::int32_t FormModel::retirementTurnMaximum() const
     return doc_.RetirementTurnRange().maximum;
 }
 
-std::int32_t FormModel::steppedRetirementTurn(std::int32_t from, std::int32_t delta) const
+std::int32_t wrappedStep(std::int32_t from, std::int32_t delta, std::int32_t minimum, std::int32_t maximum) noexcept
 {
-    const std::int32_t minimum = retirementTurnMinimum();
-    const std::int32_t maximum = retirementTurnMaximum();
+    maximum = std::max(minimum, maximum);
     const std::int64_t next = std::int64_t{std::clamp(from, minimum, maximum)} + delta;
     if (next > maximum)
         return minimum;
     if (next < minimum)
         return maximum;
     return static_cast<std::int32_t>(next);
+}
+
+std::int32_t FormModel::steppedRetirementTurn(std::int32_t from, std::int32_t delta) const
+{
+    return wrappedStep(from, delta, retirementTurnMinimum(), retirementTurnMaximum());
 }
 
 std::string FormModel::retirementWarning() const
@@ -412,9 +410,9 @@ FormAnswer FormModel::checkRetirementTurnText(std::string_view text) const
 {
     const std::optional<std::int32_t> turn = parseFormInteger(text);
     if (!turn)
-        return refused(kNotAnInteger, retirementTurn());
+        return refused(kNotAnIntegerMessage, retirementTurn());
     if (*turn < retirementTurnMinimum() || *turn > retirementTurnMaximum())
-        return refused(rangeMessage(retirementTurnMinimum(), retirementTurnMaximum()), retirementTurn());
+        return refused(formRangeMessage(retirementTurnMinimum(), retirementTurnMaximum()), retirementTurn());
     return {true, *turn, {}};
 }
 
@@ -440,7 +438,7 @@ FormAnswer FormModel::storeRetirementTurn(std::int32_t turn, bool always)
     if (!available.enabled)
         return refused(available.reason, retirementTurn());
     if (turn < retirementTurnMinimum() || turn > retirementTurnMaximum())
-        return refused(rangeMessage(retirementTurnMinimum(), retirementTurnMaximum()), retirementTurn());
+        return refused(formRangeMessage(retirementTurnMinimum(), retirementTurnMaximum()), retirementTurn());
     (void)doc_.EditRetirementTurn(turn, always);
     return {true, turn, {}};
 }
@@ -459,11 +457,11 @@ FormAnswer FormModel::checkGoldText(int civ, std::string_view text) const
     const std::optional<std::int32_t> gold = parseFormInteger(text);
     // An empty box is no gold either: the range says what would be.
     if (!gold)
-        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), held);
+        return refused(formRangeMessage(kGoldMinimum, kGoldMaximum), held);
     // A gold outside the range that came with the file stays as it is until the player
     // enters another; only an entry must lie in the range.
     if (*gold != held && (*gold < kGoldMinimum || *gold > kGoldMaximum))
-        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), held);
+        return refused(formRangeMessage(kGoldMinimum, kGoldMaximum), held);
     return {true, *gold, {}};
 }
 
@@ -485,7 +483,7 @@ FormAnswer FormModel::setGold(int civ, std::int32_t gold)
     if (gold == shown->gold)
         return {true, gold, {}};
     if (gold < kGoldMinimum || gold > kGoldMaximum)
-        return refused(rangeMessage(kGoldMinimum, kGoldMaximum), shown->gold);
+        return refused(formRangeMessage(kGoldMinimum, kGoldMaximum), shown->gold);
     (void)doc_.EditGold(shown->slot, gold);
     return {true, gold, {}};
 }
@@ -587,6 +585,8 @@ std::string FormModel::describe(const DocumentChange& change) const
         return "Multi";
     case ChangeKind::Seed:
         return "seed";
+    case ChangeKind::Game:
+        return "change to the game";
     }
     return {};
 }

@@ -215,4 +215,8 @@ inline constexpr const char* kNotAnIntegerMessage = "Please enter an integer.";
 // Text cut to at most a number of characters (UTF-8), never in the middle of one.
 [[nodiscard]] std::string firstCharacters(std::string_view utf8, std::size_t count);
 
+// One step of an up-down control as the form's controls step: from (clamped into the
+// range) by delta, wrapping round at both ends.
+[[nodiscard]] std::int32_t wrappedStep(std::int32_t from, std::int32_t delta, std::int32_t minimum, std::int32_t maximum) noexcept;
+
 } // namespace marrow

@@ -20,10 +20,23 @@ bool compresses(const CMarrowDoc& doc, Compression compression)
 
 } // namespace
 
+std::string gameEditsRefusal(const CMarrowDoc& doc)
+{
+    const std::vector<std::string> caused = doc.DisagreementsCausedByEdits();
+    if (caused.empty())
+        return {};
+    std::string report = "Marrow will not save this: its changes to the game left copies that disagree, which is a fault in Marrow.";
+    for (const std::string& line : caused)
+        report += "\n" + line;
+    return report;
+}
+
 std::vector<std::uint8_t> composeSaveFile(const CMarrowDoc& doc, Compression compression)
 {
     if (doc.IsReadOnly())
         throw std::logic_error(doc.ReadOnlyReason());
+    if (const std::string refusal = gameEditsRefusal(doc); !refusal.empty())
+        throw std::logic_error(refusal);
     MemoryOutput plain;
     doc.WriteSaveFile(plain);
     if (!compresses(doc, compression))
@@ -64,6 +77,8 @@ void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target, Co
     // Callers refuse first with the reason; this keeps a read-only save from ever being written.
     if (doc.IsReadOnly())
         throw std::logic_error(doc.ReadOnlyReason());
+    if (const std::string refusal = gameEditsRefusal(doc); !refusal.empty())
+        throw std::logic_error(refusal);
     if (!compresses(doc, compression)) {
         writeFileSafely(target, [&](Output& out) { doc.WriteSaveFile(out); });
         return;

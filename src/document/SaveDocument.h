@@ -29,6 +29,11 @@ void saveDocument(const CMarrowDoc& doc, const std::filesystem::path& target,
 // empty when nothing is.
 [[nodiscard]] std::string lossQuestion(const CMarrowDoc& doc);
 
+// Why a later save whose game was edited may not be saved: the copies its edits left
+// disagreeing, as a report; empty when none (always, unless an edit planned wrongly).
+// saveDocument and composeSaveFile refuse such a save.
+[[nodiscard]] std::string gameEditsRefusal(const CMarrowDoc& doc);
+
 // The bytes that saveDocument writes, composed in memory, for a face that hands them on
 // itself (the browser page). Throws std::bad_alloc when memory runs out, FileError as the
 // writer does.

@@ -21,6 +21,18 @@ std::optional<ContentChange> LaterContent::recorded(Edit edit, bool always)
                          [save, patches] { save->applyPatches(*patches, true); }};
 }
 
+std::optional<ContentChange> LaterContent::storeGameValues(const std::vector<ImageStore>& stores)
+{
+    if (save_->readOnly())
+        return std::nullopt;
+    auto patches = std::make_shared<BytePatches>(save_->store(stores));
+    if (patches->empty())
+        return std::nullopt;
+    LaterSave* save = save_.get();
+    return ContentChange{[save, patches] { save->applyPatches(*patches, false); },
+                         [save, patches] { save->applyPatches(*patches, true); }};
+}
+
 std::string LaterContent::readOnlyReason() const
 {
     return save_->readOnly() ? describeReadOnlyReason(*save_->readOnlyReason()) : std::string();

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] std::optional<ContentChange> setVictoryCondition(std::uint32_t bit, bool on) override;
     [[nodiscard]] std::uint32_t seed() const override { return save_->seed(); }
     [[nodiscard]] std::optional<ContentChange> setSeed(std::uint32_t seed) override;
+    [[nodiscard]] std::optional<ContentChange> storeGameValues(const std::vector<ImageStore>& stores) override;
     // This generation has no such flag.
     [[nodiscard]] bool supportsMulti() const noexcept override { return false; }
     [[nodiscard]] bool multi() const override { return false; }

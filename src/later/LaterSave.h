@@ -60,6 +60,8 @@ public:
     // The recorder must have room for kMaxPatchedBytes more patches, so that an edit
     // never allocates (nor fails) halfway.
     void setPatchRecorder(BytePatches* recorder) noexcept { recorder_ = recorder; }
+    // Stores planned values (every copy of a fact of the game) and returns the bytes changed.
+    [[nodiscard]] BytePatches store(const std::vector<ImageStore>& stores) { return storeAll(image_, stores); }
     // Puts recorded patches back (forward) or takes them back.
     void applyPatches(const BytePatches& patches, bool forward) noexcept { marrow::applyPatches(image_, patches, forward); }
 

@@ -8,6 +8,8 @@
 
 #include "rules/NameEncoding.h"
 
+#include "savefile/BytePatch.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,6 +93,9 @@ public:
     [[nodiscard]] virtual std::optional<ContentChange> setVictoryCondition(std::uint32_t bit, bool on) = 0;
     [[nodiscard]] virtual std::uint32_t seed() const = 0;
     [[nodiscard]] virtual std::optional<ContentChange> setSeed(std::uint32_t seed) = 0;
+    // Stores values planned to keep every copy of a fact of the game agreeing; nullopt
+    // where the generation has no such facts or nothing changed.
+    [[nodiscard]] virtual std::optional<ContentChange> storeGameValues(const std::vector<ImageStore>&) { return std::nullopt; }
     [[nodiscard]] virtual bool supportsMulti() const noexcept = 0;
     [[nodiscard]] virtual bool multi() const = 0;
     [[nodiscard]] virtual std::optional<ContentChange> setMulti(bool on) = 0;

@@ -51,4 +51,35 @@ inline void applyPatches(std::span<std::uint8_t> image, const BytePatches& patch
     }
 }
 
+// A value to store in an image: width bytes (1, 2 or 4), little-endian, at a file offset.
+struct ImageStore {
+    std::size_t at = 0;
+    std::uint8_t width = 4;
+    std::uint32_t value = 0;
+};
+
+// Stores each value in turn and records the bytes that changed. Stores outside the image
+// are skipped, like patches. The patches are reserved first: nothing fails halfway.
+inline BytePatches storeAll(std::span<std::uint8_t> image, const std::vector<ImageStore>& stores)
+{
+    BytePatches patches;
+    std::size_t bytes = 0;
+    for (const ImageStore& store : stores)
+        bytes += store.width;
+    patches.reserve(bytes);
+    for (const ImageStore& store : stores) {
+        if (store.width > 4 || store.at > image.size() || store.width > image.size() - store.at)
+            continue;
+        for (std::size_t i = 0; i < store.width; ++i) {
+            const auto fresh = static_cast<std::uint8_t>(store.value >> (8 * i));
+            std::uint8_t& byte = image[store.at + i];
+            if (byte != fresh) {
+                patches.push_back({store.at + i, byte, fresh});
+                byte = fresh;
+            }
+        }
+    }
+    return patches;
+}
+
 } // namespace marrow

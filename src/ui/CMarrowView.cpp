@@ -340,6 +340,7 @@ void CMarrowView::OnDocumentChanged(const marrow::DocumentChange& change)
         break;
     }
     case marrow::ChangeKind::Seed:
+    case marrow::ChangeKind::Game:
         break;
     }
 }

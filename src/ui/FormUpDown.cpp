@@ -1,6 +1,7 @@
 #include "FormUpDown.h"
 
 #include "FormIntegerText.h"
+#include "document/FormModel.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,15 +54,10 @@ void FormUpDown::stepBy(int delta)
     int start = position_;
     if (buddy_ != nullptr) {
         if (const auto typed = parseFormInteger(buddy_->text()))
-            start = std::clamp(*typed, minimum_, maximum_);
+            start = *typed;
     }
     emit aboutToStep(delta);
-    int next = start + delta;
-    if (next > maximum_)
-        next = minimum_;
-    else if (next < minimum_)
-        next = maximum_;
-    position_ = next;
+    position_ = marrow::wrappedStep(start, delta, minimum_, maximum_);
     showPositionInBuddy();
 }
 

@@ -84,6 +84,8 @@ const char* kindName(ChangeKind kind)
         return "multi";
     case ChangeKind::Seed:
         return "seed";
+    case ChangeKind::Game:
+        return "game";
     }
     return "";
 }

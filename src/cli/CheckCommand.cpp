@@ -1,0 +1,87 @@
+// marrow-cli check: whether every copy the save keeps of a fact of the game agrees with
+// the others, and where not, which copies hold what.
+
+#include "CliSupport.h"
+#include "Commands.h"
+#include "JsonText.h"
+
+#include "later/copies/GameCopies.h"
+
+#include <nlohmann/json.hpp>
+
+namespace marrow::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json disagreementJson(const later::Disagreement& disagreement)
+{
+    Json copies = Json::object();
+    for (const auto& [name, value] : disagreement.copies)
+        copies[name] = value;
+    return Json{{"fact", disagreement.fact},
+                {disagreement.subjectKind, disagreement.subject},
+                {"offset", disagreement.offset},
+                {"copies", copies}};
+}
+
+std::string disagreementLine(const later::Disagreement& disagreement)
+{
+    std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject)
+        + " (offset " + std::to_string(disagreement.offset) + "):";
+    bool first = true;
+    for (const auto& [name, value] : disagreement.copies) {
+        line += first ? " " : ", ";
+        first = false;
+        line += name + " " + std::to_string(value);
+    }
+    return line;
+}
+
+} // namespace
+
+int runCheck(const std::vector<std::string>& arguments)
+{
+    CommandLine parser("Check that every copy a save keeps of its technologies, buildings, units and the map seen agrees.\n"
+                       "Exit status: 0 all agree, 3 some do not, 1 the file is refused, 2 bad arguments.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("SAVE", "the save file (.sav)");
+    parser.addOption({{"json"}, "Print {\"agree\": bool, \"disagreements\": [...]} instead of lines of text.", {}});
+    if (const auto done = parseArguments(parser, arguments, "check"))
+        return *done;
+    if (parser.positionalArguments().size() != 1) {
+        printError("marrow-cli check: expected exactly one SAVE");
+        return kExitUsage;
+    }
+    CMarrowDoc doc;
+    PrintingSink sink;
+    if (!loadDocument(doc, parser.positionalArguments().front(), sink))
+        return kExitFileError;
+    const later::LaterSave* save = doc.Later();
+    if (save == nullptr) {
+        printError("marrow-cli check: an early save's records keep no copies of its technologies, buildings or units "
+                   "that Marrow knows: it checks saves of the later generation.");
+        return kExitFileError;
+    }
+    if (save->layout().stop) {
+        printError("marrow-cli check: Marrow could not read the whole save, so its copies cannot be compared. "
+                   + doc.ReadOnlyReason());
+        return kExitFileError;
+    }
+    const std::vector<later::Disagreement> found = later::checkGame(*save);
+    if (parser.isSet("json")) {
+        Json list = Json::array();
+        for (const later::Disagreement& disagreement : found)
+            list.push_back(disagreementJson(disagreement));
+        printOut(indentedJson(Json{{"agree", found.empty()}, {"disagreements", list}}));
+    } else if (found.empty()) {
+        printOut("Every copy agrees.\n");
+    } else {
+        for (const later::Disagreement& disagreement : found)
+            printOut(disagreementLine(disagreement) + "\n");
+    }
+    return found.empty() ? kExitOk : kExitDisagreement;
+}
+
+} // namespace marrow::cli
