@@ -1,8 +1,14 @@
 #include "CliSupport.h"
 #include "Commands.h"
 
+#include "JsonText.h"
 #include "document/FormModel.h"
+#include "document/GameView.h"
 #include "document/SaveDocument.h"
+#include "later/copies/GameCopies.h"
+#include "text/NameDecoding.h"
+
+#include <nlohmann/json.hpp>
 #include "savefile/GameLimits.h"
 
 #include <algorithm>
@@ -58,6 +64,104 @@ void take(const CommandLine::GivenValue& given, const FormAnswer& answer)
         throw Refusal(given, answer.refusal);
 }
 
+bool isGameOption(const std::string& option)
+{
+    return option == "grant-tech" || option == "revoke-tech" || option == "grant-era" || option == "building"
+        || option == "unit" || option == "reveal-map";
+}
+
+std::int32_t number(const CommandLine::GivenValue& given, const std::string& text)
+{
+    const std::optional<std::int32_t> value = parseFormInteger(text);
+    if (!value)
+        throw Refusal(given, "'" + text + "' is not a number");
+    return *value;
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A record named by its index or by its name as marrow-cli list gives it (letter case
+// aside); a name that fits two records is refused.
+std::int32_t named(const CommandLine::GivenValue& given, const std::string& text, const std::vector<std::string>& names,
+                   const char* kind)
+{
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return number(given, text);
+    std::optional<std::int32_t> found;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (lowered(names[i]) != lowered(text))
+            continue;
+        if (found)
+            throw Refusal(given, std::string("the name '") + text + "' fits more than one " + kind + " (" + std::to_string(*found)
+                                     + " and " + std::to_string(i) + "); give the index");
+        found = static_cast<std::int32_t>(i);
+    }
+    if (!found)
+        throw Refusal(given, std::string("no ") + kind + " is named '" + text + "'");
+    return *found;
+}
+
+// What game options changed, for the report printed after the save.
+struct GameReport {
+    std::string option;
+    later::EditPlan plan;
+};
+
+// A change to the game: planned by the copies' rules, stored as one command.
+later::EditPlan planGameEdit(const CMarrowDoc& doc, const GameContents& game, const CommandLine::GivenValue& given)
+{
+    const later::LaterSave* save = doc.Later();
+    if (save == nullptr)
+        throw Refusal(given, "an early save's records do not keep the copies this edit must set; Marrow changes the game of later saves only");
+    if (given.option == "grant-tech" || given.option == "revoke-tech" || given.option == "grant-era") {
+        const auto [slotText, what] = splitAssignment(given);
+        const std::int32_t slot = number(given, slotText);
+        const later::TechnologyCopies techs(*save);
+        if (given.option == "grant-era") {
+            const std::int32_t era = named(given, what, game.eras, "era");
+            return techs.grant(slot, techs.ofEra(era));
+        }
+        std::vector<std::string> names;
+        for (const GameTech& tech : game.techs)
+            names.push_back(tech.name);
+        const std::int32_t tech = named(given, what, names, "technology");
+        return given.option == "grant-tech" ? techs.grant(slot, {tech}) : techs.revoke(slot, {tech});
+    }
+    if (given.option == "building") {
+        const auto [cityText, what] = splitAssignment(given);
+        if (what.empty() || (what[0] != '+' && what[0] != '-'))
+            throw Refusal(given, "expected CITY=+BUILDING or CITY=-BUILDING");
+        std::vector<std::string> names;
+        for (const GameBuilding& building : game.buildings)
+            names.push_back(building.name);
+        return later::BuildingCopies(*save).set(number(given, cityText), named(given, what.substr(1), names, "building"), what[0] == '+');
+    }
+    if (given.option == "unit") {
+        const std::size_t colon = given.value.find(':');
+        if (colon == std::string::npos || colon == 0)
+            throw Refusal(given, "expected ID:FIELD=VALUE");
+        const std::int32_t id = number(given, given.value.substr(0, colon));
+        CommandLine::GivenValue rest = given;
+        rest.value = given.value.substr(colon + 1);
+        const auto [field, value] = splitAssignment(rest);
+        const later::UnitCopies units(*save);
+        if (field == "experience")
+            return units.setExperience(id, named(given, value, game.experienceLevels, "experience level"));
+        if (field == "damage")
+            return units.setDamage(id, number(given, value));
+        if (field == "type")
+            return units.setType(id, named(given, value, game.unitTypes, "unit type"));
+        if (field == "owner")
+            return units.setOwner(id, number(given, value));
+        throw Refusal(given, "a unit's FIELD is experience, damage, type or owner");
+    }
+    return later::MapCopies(*save).reveal(number(given, given.value));
+}
+
 // One option's change, through the form's model as the editor's controls make it.
 void apply(CMarrowDoc& doc, FormModel& form, const CommandLine::GivenValue& given)
 {
@@ -81,6 +185,25 @@ void apply(CMarrowDoc& doc, FormModel& form, const CommandLine::GivenValue& give
             throw Refusal(given, formRangeMessage(0, kMaxSeed));
         take(given, form.changeSeed(static_cast<std::uint32_t>(*seed)));
     }
+}
+
+void printGameReports(const std::vector<GameReport>& reports, bool json)
+{
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const GameReport& report : reports) {
+            nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+            for (const later::PlannedChange& change : report.plan.changes)
+                changes.push_back({{"what", change.what}, {change.subjectKind, change.subject}, {"from", change.from}, {"to", change.to}});
+            list.push_back({{"option", "--" + report.option}, {"changes", changes}, {"noChange", !report.plan.noChange.empty()}});
+        }
+        printOut(indentedJson(list));
+        return;
+    }
+    for (const GameReport& report : reports)
+        for (const later::PlannedChange& change : report.plan.changes)
+            printOut(change.what + " of " + change.subjectKind + " " + std::to_string(change.subject) + ": "
+                     + std::to_string(change.from) + " -> " + std::to_string(change.to) + "\n");
 }
 
 } // namespace
@@ -108,6 +231,14 @@ int runEdit(const std::vector<std::string>& arguments)
                                   + range(kLaterEndTurnMinimum, kLaterEndTurnMaximum) + ")",
          "N"},
         {{"seed"}, "set the random seed (" + range(0, kMaxSeed) + ")", "N"},
+        {{"grant-tech"}, "make technology TECH (index or name, as marrow-cli list gives it) known to the civilisation in SLOT, with the prerequisites it lacks; later saves; repeatable", "SLOT=TECH"},
+        {{"revoke-tech"}, "make TECH unknown to SLOT, with every known technology that needs it; repeatable", "SLOT=TECH"},
+        {{"grant-era"}, "make every technology of ERA (index or name) known to SLOT, with what they need; repeatable", "SLOT=ERA"},
+        {{"building"}, "add (+) or remove (-) BUILDING (index or name) in the city with id CITY; repeatable", "CITY=+BUILDING"},
+        {{"unit"}, "set a unit's experience (LEVEL, index or name), damage, type (index or name) or owner (SLOT); repeatable",
+         "ID:FIELD=VALUE"},
+        {{"reveal-map"}, "show every square of the map to the civilisation in SLOT; repeatable", "SLOT"},
+        {{"json"}, "print what the game options changed as JSON", {}},
         {{"compress"}, "write the save compressed", {}},
         {{"no-compress"}, "write the save uncompressed", {}},
     };
@@ -137,10 +268,27 @@ int runEdit(const std::vector<std::string>& arguments)
         printError("marrow-cli edit: the save is read-only; nothing was written");
         return kExitFileError;
     }
-    FormModel form(doc);
+    FormModel form(doc, decodeName);
+    std::optional<GameContents> game;
+    std::vector<GameReport> reports;
     try {
-        for (const CommandLine::GivenValue& given : parser.givenValues())
-            apply(doc, form, given);
+        for (const CommandLine::GivenValue& given : parser.givenValues()) {
+            if (!isGameOption(given.option)) {
+                apply(doc, form, given);
+                continue;
+            }
+            // Names are read once: no edit renames anything.
+            if (!game)
+                game = readGame(doc, form);
+            later::EditPlan plan = planGameEdit(doc, *game, given);
+            if (plan.refused())
+                throw Refusal(given, plan.refusal);
+            if (!plan.noChange.empty())
+                printError("marrow-cli edit: --" + given.option + " " + given.value + ": no change: " + plan.noChange);
+            else
+                (void)doc.EditGame(plan.stores);
+            reports.push_back({given.option + " " + given.value, std::move(plan)});
+        }
     } catch (const Refusal& refusal) {
         printError("marrow-cli edit: " + refusal.message);
         return kExitUsage;
@@ -152,12 +300,17 @@ int runEdit(const std::vector<std::string>& arguments)
     if (const std::string loss = describeLoss(doc, compression); !loss.empty())
         printError("marrow-cli edit: warning: " + loss + " They will not be written.");
 
+    if (const std::string refusal = gameEditsRefusal(doc); !refusal.empty()) {
+        printError("marrow-cli edit: " + refusal);
+        return kExitFileError;
+    }
     try {
         saveDocument(doc, parser.value("output"), compression);
     } catch (const FileError& error) {
         printError(std::string("marrow-cli: ") + error.what());
         return kExitFileError;
     }
+    printGameReports(reports, parser.isSet("json"));
     return kExitOk;
 }
 

@@ -138,6 +138,14 @@ public:
         const TableNames governmentName(form_, "Government", &governmentNames_, std::numeric_limits<std::int32_t>::max());
 
         buildingsInto(game, buildingCount);
+        for (std::int32_t type = 0; type < std::max(unitTypeCount, 0); ++type)
+            game.unitTypes.push_back(unitTypeName(type));
+        for (std::int32_t level = 0; level < static_cast<std::int32_t>(std::max<std::size_t>(levelNames_.size(), 4)); ++level)
+            game.experienceLevels.push_back(levelName(level));
+        const std::size_t eras = rules_ != nullptr && !rules_->eras.empty() ? rules_->eras.size() : 4;
+        for (std::size_t era = 0; era < eras; ++era)
+            game.eras.push_back(rules_ != nullptr && era < rules_->eras.size() ? form_.decodedName(rules_->eras[era])
+                                                                              : neutralName("Era", static_cast<std::int32_t>(era)));
         techsInto(game, techCount, techName);
         citiesInto(game);
         unitsInto(game, unitTypeName, levelName);

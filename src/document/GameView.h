@@ -85,6 +85,9 @@ struct GameContents {
     std::vector<GameUnit> units;
     std::vector<GameTech> techs;
     std::vector<GameBuilding> buildings;  // by index: names and kinds
+    std::vector<std::string> unitTypes;   // by index, named as the units are
+    std::vector<std::string> experienceLevels;
+    std::vector<std::string> eras;
     // Why units or technologies are not held (empty when they are).
     std::string unitsMissing;
     std::string techsMissing;
