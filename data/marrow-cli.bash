@@ -74,6 +74,10 @@ _marrow_cli()
             COMPREPLY=($(compgen -W 'on off' -- "$cur"))
             return
             ;;
+        --rules)
+            _filedir '@(biq|bic|bix)'
+            return
+            ;;
     esac
     if [[ ${takes_value[$prev]-0} == 1 ]]; then
         return  # a number or SLOT=AMOUNT: nothing to offer

@@ -91,6 +91,19 @@ bool CMarrowDoc::readImage(Image image, MessageSink& sink)
     }
     auto early = std::make_unique<EarlySave>();
     loss_ = early->Read(image, sink, installFinder_, givenEarlyRules_.get());
+    givenEarlyMisfit_ = false;
+    // The given file's counts size the records: one that reads them less whole than the
+    // read without it does not fit this save, and the read without it stands.
+    if (early->Bic.GetRulesSource() == RulesSource::Given && (loss_.droppedBytes != 0 || loss_.discardedRecords != 0)) {
+        CollectingSink unused;
+        auto without = std::make_unique<EarlySave>();
+        const LoadLoss lossWithout = without->Read(image, unused, installFinder_);
+        if (lossWithout.droppedBytes < loss_.droppedBytes || lossWithout.discardedRecords < loss_.discardedRecords) {
+            early = std::move(without);
+            loss_ = lossWithout;
+            givenEarlyMisfit_ = true;
+        }
+    }
     content_ = std::move(early);
     return true;
 }
@@ -190,16 +203,19 @@ CMarrowDoc::RulesAnswer CMarrowDoc::GiveRulesFile(const std::string& name, std::
         return {true, "This save has unsaved changes, so it is not read again: " + name
                           + " names it from the next time it is opened."};
     }
-    // Read again with the file standing in for the game's. Its counts size the records:
-    // a file that reads them less whole than before does not fit this save.
+    // Read again with the file standing in for the game's: one that reads the records
+    // less whole than the rules in force before does not fit either.
     const LoadLoss before = loss_;
     const auto previous = std::make_tuple(givenRulesName_, givenLaterRules_, givenEarlyRules_);
     keep();
-    if (rereadEarly() && loss_.droppedBytes <= before.droppedBytes && loss_.discardedRecords <= before.discardedRecords)
+    if (rereadEarly() && !givenEarlyMisfit_ && loss_.droppedBytes <= before.droppedBytes
+        && loss_.discardedRecords <= before.discardedRecords)
         return {true, {}};
+    givenEarlyMisfit_ = true;
+    std::string refusal = GivenRulesRefusal();
     std::tie(givenRulesName_, givenLaterRules_, givenEarlyRules_) = previous;
     (void)rereadEarly();
-    return {false, name + " does not fit this save: with its counts Marrow cannot read the save's records whole"};
+    return {false, std::move(refusal)};
 }
 
 void CMarrowDoc::ForgetRulesFile()
@@ -219,6 +235,8 @@ std::string CMarrowDoc::GivenRulesRefusal() const
 {
     if (const later::LaterSave* save = Later())
         return save->rulesChoice().refusal(later::RulesOrigin::GivenFile);
+    if (givenEarlyMisfit_)
+        return givenRulesName_ + " does not fit this save: read with its tables, the save's records do not come out whole";
     if (!givenRulesName_.empty() && !givenEarlyRules_ && !keptBytes_.empty() && namedByRulesFile(Early()))
         return givenRulesName_ + " is a rules file of the later generation, and this save is of the early one";
     return {};

@@ -254,6 +254,7 @@ private:
     std::string givenRulesName_;
     std::shared_ptr<const later::RulesFile> givenLaterRules_;        // its walk as a later rules file
     std::shared_ptr<const std::vector<std::uint8_t>> givenEarlyRules_;  // an early rules file's bytes
+    bool givenEarlyMisfit_ = false;  // the open early save was read without it: it did not fit
     LoadLoss loss_;
     std::optional<NameEncoding> chosenEncoding_;
     History history_;
