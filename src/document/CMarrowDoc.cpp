@@ -164,12 +164,12 @@ CMarrowDoc::RulesAnswer CMarrowDoc::GiveRulesFile(const std::string& name, std::
         CBIC rules;
         CollectingSink unread;
         if (rules.Parse(image, unread) == 0 || !unread.messages.empty())
-            return {false, name + " is not a rules file Marrow can read: its tables cannot be read to their end"};
+            return {false, false, name + " is not a rules file Marrow can read: its tables cannot be read to their end"};
         if (rules.RaceNames.empty())
-            return {false, name + " holds no races, so it names no civilisation"};
+            return {false, false, name + " holds no races, so it names no civilisation"};
         earlyRules = std::make_shared<const std::vector<std::uint8_t>>(image.begin(), image.end());
     } else if (!laterRules->rules) {
-        return {false, laterRules->refusal};
+        return {false, false, laterRules->refusal};
     }
 
     const auto keep = [&] {
@@ -181,26 +181,26 @@ CMarrowDoc::RulesAnswer CMarrowDoc::GiveRulesFile(const std::string& name, std::
     };
     if (keptBytes_.empty()) {
         keep();
-        return {true, {}};
+        return {true, true, {}};
     }
     if (auto* content = dynamic_cast<later::LaterContent*>(content_.get())) {
         later::LaterSave& save = content->save();
         if (std::string refusal = save.giveRulesFile(laterRules); !refusal.empty()) {
             (void)save.giveRulesFile(givenLaterRules_);
-            return {false, std::move(refusal)};
+            return {false, true, std::move(refusal)};
         }
         keep();
-        return {true, {}};
+        return {true, true, {}};
     }
     if (!earlyRules)
-        return {false, name + " is a rules file of the later generation, and this save is of the early one"};
+        return {false, true, name + " is a rules file of the later generation, and this save is of the early one"};
     if (!namedByRulesFile(Early())) {
         keep();
-        return {true, {}};
+        return {true, true, {}};
     }
     if (IsModified()) {
         keep();
-        return {true, "This save has unsaved changes, so it is not read again: " + name
+        return {true, true, "This save has unsaved changes, so it is not read again: " + name
                           + " names it from the next time it is opened."};
     }
     // Read again with the file standing in for the game's: one that reads the records
@@ -210,12 +210,12 @@ CMarrowDoc::RulesAnswer CMarrowDoc::GiveRulesFile(const std::string& name, std::
     keep();
     if (rereadEarly() && !givenEarlyMisfit_ && loss_.droppedBytes <= before.droppedBytes
         && loss_.discardedRecords <= before.discardedRecords)
-        return {true, {}};
+        return {true, true, {}};
     givenEarlyMisfit_ = true;
     std::string refusal = GivenRulesRefusal();
     std::tie(givenRulesName_, givenLaterRules_, givenEarlyRules_) = previous;
     (void)rereadEarly();
-    return {false, std::move(refusal)};
+    return {false, true, std::move(refusal)};
 }
 
 void CMarrowDoc::ForgetRulesFile()

@@ -93,8 +93,9 @@ public:
     // at once (an early one is read again, when it has no unsaved changes). It changes what
     // is shown, never a byte of the save, and is kept for every load until forgotten.
     struct RulesAnswer {
-        bool taken = false;   // kept for this and later loads
-        std::string refusal;  // why it names no save, or not the open one
+        bool taken = false;      // kept for this and later loads
+        bool rulesFile = false;  // a rules file with races, of either generation, fitting or not
+        std::string refusal;     // why it names no save, or not the open one
     };
     // image: the file's bytes as readFileImage or imageFromStoredBytes made them (expanded).
     // A file that is no rules file, or one that does not fit the open save, is refused and
