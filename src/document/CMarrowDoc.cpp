@@ -242,6 +242,12 @@ std::string CMarrowDoc::GivenRulesRefusal() const
     return {};
 }
 
+std::string CMarrowDoc::GameFolderRulesRefusal() const
+{
+    const later::LaterSave* save = Later();
+    return save != nullptr ? save->rulesChoice().refusal(later::RulesOrigin::GameFolder) : std::string();
+}
+
 bool CMarrowDoc::rereadEarly()
 {
     // What the first read reported was said then.

@@ -105,6 +105,9 @@ public:
     // Why the given rules file does not name the open save; empty when it does, when the
     // save's own rules do, or when none is given.
     [[nodiscard]] std::string GivenRulesRefusal() const;
+    // Why the game folder's rules file does not name the open later save (its tables do
+    // not agree); empty when it does or none was found.
+    [[nodiscard]] std::string GameFolderRulesRefusal() const;
     // The name of the given rules file; empty when none is given.
     [[nodiscard]] const std::string& GivenRulesName() const noexcept { return givenRulesName_; }
     // Where the names shown come from.

@@ -442,6 +442,22 @@ private slots:
         const QString third = shell.writeFile(QStringLiteral("third.sav"), marrow::test::buildLaterSave(plan));
         QVERIFY(shell.documents().OpenDocumentFile(third) != nullptr);
         QCOMPARE(shown().first, (QStringList{"Romans", "Greeks"}));
+
+        // Another game's rules file names nothing, and the note says why.
+        QDir().mkpath(shell.path(QStringLiteral("misfit/Conquests")));
+        marrow::test::LaterRulesPlan reduced;
+        reduced.tables = false;
+        marrow::test::LaterRulesPlan otherGame = marrow::test::fittingRulesFile(reduced, {"B", "Huns", "Goths", "Vandals"});
+        otherGame.techs = 91;
+        shell.writeFile(QStringLiteral("misfit/Conquests/rules.biq"), marrow::test::laterRulesBlock(otherGame));
+        qputenv("MARROW_GAME_DIR", shell.path(QStringLiteral("misfit")).toLocal8Bit());
+        const QString fourth = shell.writeFile(QStringLiteral("fourth.sav"), marrow::test::buildLaterSave(plan));
+        QVERIFY(shell.documents().OpenDocumentFile(fourth) != nullptr);
+        QCOMPARE(shown().second, true);
+        QVERIFY(!shown().first.contains(QStringLiteral("Huns")));
+        const auto* note = shell.documents().activeFrame()->view().findChild<QLabel*>(QStringLiteral("missingNames"));
+        QVERIFY2(note->text().contains(QStringLiteral("rules.biq does not fit this save: technologies 91 (save 83)")),
+                 qPrintable(note->text()));
     }
 
     void toolbarAndStatusBarShowAndHide()
