@@ -89,7 +89,7 @@ public:
     // none, before the game folder's rules file and in place of it: a later save takes it
     // only where its table counts agree with the save's (later::RulesChoice); an early save
     // with a header-only rules block reads it as the game's default rules file. Given
-    // before a load it takes part in the load; given with a save open, it names that save
+    // before a load it is used by the load; given with a save open, it names that save
     // at once (an early one is read again, when it has no unsaved changes). It changes what
     // is shown, never a byte of the save, and is kept for every load until forgotten.
     struct RulesAnswer {
