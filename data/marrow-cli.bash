@@ -78,6 +78,10 @@ _marrow_cli()
             COMPREPLY=($(compgen -W 'json csv' -- "$cur"))
             return
             ;;
+        --rules)
+            _filedir '@(biq|bic|bix)'
+            return
+            ;;
     esac
     # list's first argument names the table.
     if [[ $command == list && $prev == list && $cur != -* ]]; then

@@ -48,6 +48,7 @@ int runCheck(const std::vector<std::string>& arguments)
     parser.addHelpOption();
     parser.addPositionalArgument("SAVE", "the save file (.sav)");
     parser.addOption({{"json"}, "Print {\"agree\": bool, \"disagreements\": [...]} instead of lines of text.", {}});
+    addRulesOption(parser);
     if (const auto done = parseArguments(parser, arguments, "check"))
         return *done;
     if (parser.positionalArguments().size() != 1) {
@@ -56,7 +57,7 @@ int runCheck(const std::vector<std::string>& arguments)
     }
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, parser.positionalArguments().front(), sink))
+    if (!loadDocument(doc, parser.positionalArguments().front(), sink, &parser))
         return kExitFileError;
     const later::LaterSave* save = doc.Later();
     if (save == nullptr) {

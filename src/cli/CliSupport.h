@@ -7,7 +7,10 @@
 #include "document/CMarrowDoc.h"
 #include "savefile/FileError.h"
 #include "rules/NameEncoding.h"
+#include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
+
+#include <filesystem>
 
 #include <cstdio>
 #include <optional>
@@ -49,15 +52,42 @@ public:
     std::vector<std::string> messages;
 };
 
-// Loads path into doc. false: the reason was printed to stderr.
-inline bool loadDocument(CMarrowDoc& doc, const std::string& path, PrintingSink& sink)
+// --rules FILE, for every command that reads a save's names.
+inline void addRulesOption(CommandLine& parser)
+{
+    parser.addOption({{"rules"},
+                      "name the civilisations from the rules file FILE (either generation, compressed or not) "
+                      "when the save's own rules hold no names; refused unless its tables agree with the save's",
+                      "FILE"});
+}
+
+// Loads path into doc, with the rules file --rules names when parser has one. false: the
+// reason was printed to stderr. A rules file the user named that does not fit the save
+// fails the load as a refused save does: names from other rules would mislead.
+inline bool loadDocument(CMarrowDoc& doc, const std::string& path, PrintingSink& sink,
+                         const CommandLine* parser = nullptr)
 {
     try {
-        return doc.OpenFile(path, sink);
+        if (parser != nullptr && parser->isSet("rules")) {
+            const std::filesystem::path rulesPath = parser->value("rules");
+            const FileImage rules = readFileImage(rulesPath);
+            const CMarrowDoc::RulesAnswer given = doc.GiveRulesFile(rulesPath.filename().string(), rules.view());
+            if (!given.taken) {
+                printError("marrow-cli: " + given.refusal);
+                return false;
+            }
+        }
+        if (!doc.OpenFile(path, sink))
+            return false;
     } catch (const FileError& error) {
         printError(std::string("marrow-cli: ") + error.what());
         return false;
     }
+    if (const std::string refusal = doc.GivenRulesRefusal(); !refusal.empty()) {
+        printError("marrow-cli: " + refusal);
+        return false;
+    }
+    return true;
 }
 
 // Parses a subcommand's arguments and answers --help. An exit code when the command is

@@ -244,6 +244,7 @@ int runEdit(const std::vector<std::string>& arguments)
     };
     for (const CommandOption& option : options)
         parser.addOption(option);
+    addRulesOption(parser);
     if (const auto done = parseArguments(parser, arguments, "edit"))
         return *done;
     const std::vector<std::string>& inputs = parser.positionalArguments();
@@ -262,7 +263,7 @@ int runEdit(const std::vector<std::string>& arguments)
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, inputs.front(), sink))
+    if (!loadDocument(doc, inputs.front(), sink, &parser))
         return kExitFileError;
     if (doc.IsReadOnly()) {
         printError("marrow-cli edit: the save is read-only; nothing was written");

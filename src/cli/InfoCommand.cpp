@@ -16,14 +16,17 @@ namespace {
 
 using nlohmann::json;
 
-const char* rulesSourceName(RulesSource source)
+// Which rules named the save: its own, a file given with --rules, the game folder's.
+const char* rulesSourceName(CMarrowDoc::NamesSource source)
 {
     switch (source) {
-    case RulesSource::Embedded:
+    case CMarrowDoc::NamesSource::Save:
         return "embedded";
-    case RulesSource::Default:
+    case CMarrowDoc::NamesSource::GivenFile:
+        return "file";
+    case CMarrowDoc::NamesSource::GameFolder:
         return "default";
-    case RulesSource::None:
+    case CMarrowDoc::NamesSource::None:
         break;
     }
     return "none";
@@ -39,11 +42,18 @@ json racesJson(const CMarrowDoc& doc)
     return races;
 }
 
+// The given rules file's name, where it is the one that names the save.
+void addRulesFile(json& rules, const CMarrowDoc& doc)
+{
+    if (doc.RulesSourceOfNames() == CMarrowDoc::NamesSource::GivenFile)
+        rules["file"] = doc.GivenRulesName();
+}
+
 json rulesJson(const CMarrowDoc& doc)
 {
     const CBIC_& bic = doc.Early().Bic;
-    return json{
-        {"source", rulesSourceName(bic.GetRulesSource())},
+    json out{
+        {"source", rulesSourceName(doc.RulesSourceOfNames())},
         {"techs", bic.GetTechCount()},
         {"buildings", bic.GetBldgCount()},
         {"unitTypes", bic.GetPrtoCount()},
@@ -52,6 +62,8 @@ json rulesJson(const CMarrowDoc& doc)
         {"encoding", webLabel(doc.RaceNameEncoding())},
         {"races", racesJson(doc)},
     };
+    addRulesFile(out, doc);
+    return out;
 }
 
 json humanSlot(const CMarrowDoc& doc)
@@ -80,7 +92,7 @@ json civsJson(const FormModel& form)
 }
 
 // What the later generation's rules give: the layout counts, and the race names of the
-// save's own rules or of the game's rules file.
+// rules in force.
 json laterRulesJson(const CMarrowDoc& doc)
 {
     const later::LaterSave& save = *doc.Later();
@@ -88,13 +100,8 @@ json laterRulesJson(const CMarrowDoc& doc)
     const auto count = [rules](std::int32_t later::RulesBlock::*field) {
         return rules != nullptr ? json(rules->*field) : json(nullptr);
     };
-    const char* source = "none";
-    if (rules != nullptr && rules->hasRaceTable)
-        source = "embedded";
-    else if (save.raceNames() != nullptr)
-        source = "default";
-    return json{
-        {"source", source},
+    json out{
+        {"source", rulesSourceName(doc.RulesSourceOfNames())},
         {"techs", count(&later::RulesBlock::techCount)},
         {"buildings", count(&later::RulesBlock::bldgCount)},
         {"unitTypes", count(&later::RulesBlock::prtoCount)},
@@ -103,6 +110,11 @@ json laterRulesJson(const CMarrowDoc& doc)
         {"encoding", webLabel(doc.RaceNameEncoding())},
         {"races", racesJson(doc)},
     };
+    addRulesFile(out, doc);
+    // The game folder's rules file that was not taken, and why: its names would not be this game's.
+    if (const std::string& refused = save.rulesChoice().refusal(later::RulesOrigin::GameFolder); !refused.empty())
+        out["refused"] = refused;
+    return out;
 }
 
 json sectionsJson(const CMarrowDoc& doc)
@@ -174,6 +186,7 @@ int runInfo(const std::vector<std::string>& arguments)
     parser.addHelpOption();
     parser.addPositionalArgument("FILE", "the save file (.sav)");
     addEncodingOption(parser);
+    addRulesOption(parser);
     if (const auto done = parseArguments(parser, arguments, "info"))
         return *done;
     const std::vector<std::string>& files = parser.positionalArguments();
@@ -188,7 +201,7 @@ int runInfo(const std::vector<std::string>& arguments)
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, files.front(), sink))
+    if (!loadDocument(doc, files.front(), sink, &parser))
         return kExitFileError;
     if (*encoding)
         doc.SetRaceNameEncoding(**encoding);

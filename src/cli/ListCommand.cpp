@@ -155,6 +155,7 @@ int runList(const std::vector<std::string>& arguments)
     parser.addOption({{"civ"}, "Only the civilisation in slot SLOT: its row, its cities, its units or the technologies it knows.", "SLOT"});
     parser.addOption({{"format"}, "json (the default: an array of objects) or csv (a header row, lists joined by ';').", "FORMAT"});
     addEncodingOption(parser);
+    addRulesOption(parser);
     if (const auto done = parseArguments(parser, arguments, "list"))
         return *done;
     const std::vector<std::string>& positional = parser.positionalArguments();
@@ -188,7 +189,7 @@ int runList(const std::vector<std::string>& arguments)
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, positional[1], sink))
+    if (!loadDocument(doc, positional[1], sink, &parser))
         return kExitFileError;
     if (*encoding)
         doc.SetRaceNameEncoding(**encoding);

@@ -20,6 +20,7 @@ int runMap(const std::vector<std::string>& arguments)
                           + std::to_string(map::kDefaultScale)
                           + "): the picture is about N(width+1) by N(height+1) pixels",
                       "N"});
+    addRulesOption(parser);
     if (const auto done = parseArguments(parser, arguments, "map"))
         return *done;
     const std::vector<std::string>& inputs = parser.positionalArguments();
@@ -39,7 +40,7 @@ int runMap(const std::vector<std::string>& arguments)
 
     CMarrowDoc doc;
     PrintingSink sink;
-    if (!loadDocument(doc, inputs.front(), sink))
+    if (!loadDocument(doc, inputs.front(), sink, &parser))
         return kExitFileError;
     const map::MapReading reading = map::readWorldMap(doc);
     if (!reading.map) {

@@ -84,6 +84,36 @@ public:
     // Where the game's installation is looked for when the save's rules are header-only.
     void SetInstallFolderFinder(InstallFolderFinder finder) { installFinder_ = std::move(finder); }
 
+    // --- A rules file the user gave --------------------------------------------------------
+    // Names the civilisations (and the game view's tables) of saves whose own rules have
+    // none, before the game folder's rules file and in place of it: a later save takes it
+    // only where its table counts agree with the save's (later::RulesChoice); an early save
+    // with a header-only rules block reads it as the game's default rules file. Given
+    // before a load it is used by the load; given with a save open, it names that save
+    // at once (an early one is read again, when it has no unsaved changes). It changes what
+    // is shown, never a byte of the save, and is kept for every load until forgotten.
+    struct RulesAnswer {
+        bool taken = false;      // kept for this and later loads
+        bool rulesFile = false;  // a rules file with races, of either generation, fitting or not
+        std::string refusal;     // why it names no save, or not the open one
+    };
+    // image: the file's bytes as readFileImage or imageFromStoredBytes made them (expanded).
+    // A file that is no rules file, or one that does not fit the open save, is refused and
+    // the file given before stays.
+    [[nodiscard]] RulesAnswer GiveRulesFile(const std::string& name, std::span<const std::uint8_t> image);
+    void ForgetRulesFile();
+    // Why the given rules file does not name the open save; empty when it does, when the
+    // save's own rules do, or when none is given.
+    [[nodiscard]] std::string GivenRulesRefusal() const;
+    // Why the game folder's rules file does not name the open later save (its tables do
+    // not agree); empty when it does or none was found.
+    [[nodiscard]] std::string GameFolderRulesRefusal() const;
+    // The name of the given rules file; empty when none is given.
+    [[nodiscard]] const std::string& GivenRulesName() const noexcept { return givenRulesName_; }
+    // Where the names shown come from.
+    enum class NamesSource { None, Save, GivenFile, GameFolder };
+    [[nodiscard]] NamesSource RulesSourceOfNames() const noexcept;
+
     // --- Writing -----------------------------------------------------------------------
     // Writes the whole file as its content holds it. Throws FileError from the output.
     void WriteSaveFile(Output& out) const { content_->write(out); }
@@ -218,6 +248,8 @@ private:
                        const std::function<bool(const DocumentCommand&)>& commutes);
 
     [[nodiscard]] bool readImage(Image image, MessageSink& sink);
+    // Reads the open early save again with the rules now given; false when it cannot be.
+    [[nodiscard]] bool rereadEarly();
     // Keeps the image and reads it into the emptied document (OpenFile's and OpenImage's).
     [[nodiscard]] bool load(FileImage file, MessageSink& sink);
 
@@ -229,6 +261,10 @@ private:
     std::vector<std::uint8_t> bytesAfterStream_;  // in the kept image's file, after its compressed stream
     std::function<void(bool)> modifiedCallback_;
     InstallFolderFinder installFinder_;
+    std::string givenRulesName_;
+    std::shared_ptr<const later::RulesFile> givenLaterRules_;        // its walk as a later rules file
+    std::shared_ptr<const std::vector<std::uint8_t>> givenEarlyRules_;  // an early rules file's bytes
+    bool givenEarlyMisfit_ = false;  // the open early save was read without it: it did not fit
     LoadLoss loss_;
     std::optional<NameEncoding> chosenEncoding_;
     History history_;

@@ -156,9 +156,10 @@ public:
     }
 
 private:
+    // The rules in force when they hold the tables this view names things by.
     static const later::RulesBlock* gameRules(const later::LaterSave& save)
     {
-        const later::RulesBlock* rules = save.rules();
+        const later::RulesBlock* rules = save.gameRules();
         return rules != nullptr && rules->hasGameTables() ? rules : nullptr;
     }
 

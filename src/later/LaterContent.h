@@ -15,6 +15,7 @@ public:
     explicit LaterContent(std::unique_ptr<LaterSave> save) : save_(std::move(save)) {}
 
     [[nodiscard]] const LaterSave& save() const noexcept { return *save_; }
+    [[nodiscard]] LaterSave& save() noexcept { return *save_; }
 
     [[nodiscard]] Generation generation() const noexcept override { return Generation::Later; }
     [[nodiscard]] bool readOnly() const noexcept override { return save_->readOnly(); }

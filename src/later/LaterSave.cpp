@@ -1,65 +1,15 @@
 #include "LaterSave.h"
 
 #include "savefile/ByteOrder.h"
-#include "savefile/FileError.h"
-#include "savefile/ImageFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <new>
-#include <system_error>
 
 namespace marrow::later {
 
 namespace {
 
 const Calendar kDefaultCalendar{};
-
-bool hasRulesExtension(const std::filesystem::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".biq";
-}
-
-std::vector<std::filesystem::path> sortedEntries(const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(it->path());
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-} // namespace
-
-std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFolder)
-{
-    for (const auto& folder : sortedEntries(installFolder)) {
-        std::error_code error;
-        if (!std::filesystem::is_directory(folder, error))
-            continue;
-        for (const auto& file : sortedEntries(folder)) {
-            if (!hasRulesExtension(file) || !std::filesystem::is_regular_file(file, error))
-                continue;
-            try {
-                const FileImage image = readFileImage(file);
-                ReadOnlyReason why;
-                if (auto rules = walkRulesBlock(image.view(), why); rules && rules->hasRaceTable)
-                    return rules;
-            } catch (const FileError&) {
-                // An unreadable file does not qualify; the next one may.
-            } catch (const std::bad_alloc&) {
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-namespace {
 
 // The first thing about a walked save that keeps Marrow from writing it, in this order:
 // a header it cannot follow, a sub-version it does not know, rules not marked as a
@@ -84,18 +34,31 @@ std::optional<ReadOnlyReason> firstDoubt(const Layout& layout, std::size_t image
 } // namespace
 
 LaterSave::LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder,
-                     std::size_t bytesAfterStream)
+                     std::size_t bytesAfterStream, std::shared_ptr<const RulesFile> givenRules)
     : keeper_(std::move(keeper))
     , image_(image)
     , layout_(walkSave(image_))
     , readOnlyReason_(firstDoubt(layout_, image_.size(), bytesAfterStream))
 {
-    if (layout_.rules && !layout_.rules->hasRaceTable && finder) {
-        if (const auto folder = finder())
-            defaultRules_ = findRulesFile(*folder);
+    const bool savesOwn = layout_.rules && layout_.rules->hasRaceTable;
+    rulesChoice_ = RulesChoice(savesOwn, rulesNeeds(*this));
+    if (!savesOwn) {
+        (void)rulesChoice_.offer(RulesOrigin::GivenFile, std::move(givenRules));
+        // Read even when a given file names the save: it stands in once that is forgotten.
+        if (const auto folder = finder ? finder() : std::nullopt)
+            if (auto found = findRulesFile(*folder))
+                (void)rulesChoice_.offer(RulesOrigin::GameFolder, std::make_shared<const RulesFile>(std::move(*found)));
     }
     if (const auto* names = raceNames())
         nameEncoding_ = detectNameEncoding(*names);
+}
+
+std::string LaterSave::giveRulesFile(std::shared_ptr<const RulesFile> file)
+{
+    std::string refusal = rulesChoice_.offer(RulesOrigin::GivenFile, std::move(file));
+    const auto* names = raceNames();
+    nameEncoding_ = names != nullptr ? detectNameEncoding(*names) : NameEncoding::Windows1252;
+    return refusal;
 }
 
 const Calendar& LaterSave::calendar() const noexcept
@@ -283,22 +246,24 @@ bool LaterSave::setTreasury(std::int32_t slot, std::int32_t gold) noexcept
     return true;
 }
 
+const RulesBlock* LaterSave::gameRules() const noexcept
+{
+    if (rulesChoice_.origin() == RulesOrigin::Save)
+        return rules();
+    const RulesFile* file = rulesChoice_.file();
+    return file != nullptr ? &*file->rules : nullptr;
+}
+
 const std::vector<std::string>* LaterSave::raceNames() const noexcept
 {
-    if (layout_.rules && layout_.rules->hasRaceTable)
-        return &layout_.rules->raceNames;
-    if (defaultRules_)
-        return &defaultRules_->raceNames;
-    return nullptr;
+    const RulesBlock* inForce = gameRules();
+    return inForce != nullptr && inForce->hasRaceTable ? &inForce->raceNames : nullptr;
 }
 
 const std::vector<std::string>* LaterSave::goodNames() const noexcept
 {
-    if (layout_.rules && !layout_.rules->goodNames.empty())
-        return &layout_.rules->goodNames;
-    if (defaultRules_ && !defaultRules_->goodNames.empty())
-        return &defaultRules_->goodNames;
-    return nullptr;
+    const RulesBlock* inForce = gameRules();
+    return inForce != nullptr && !inForce->goodNames.empty() ? &inForce->goodNames : nullptr;
 }
 
 } // namespace marrow::later

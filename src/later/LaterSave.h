@@ -13,6 +13,7 @@
 #include "records/MapSquare.h"
 #include "records/PlayerRecord.h"
 #include "records/UnitRecord.h"
+#include "RulesChoice.h"
 #include "rules/GameInstall.h"
 #include "rules/NameEncoding.h"
 #include "savefile/BytePatch.h"
@@ -42,11 +43,12 @@ public:
         return subVersion >= 8 && subVersion <= 10;
     }
 
-    // Walks image, which keeper keeps alive; edits patch it in place. finder locates the
-    // game's folder for race names when the save's rules block has none.
+    // Walks image, which keeper keeps alive; edits patch it in place. When the save's rules
+    // block has no races, givenRules (a file the user gave), else the rules file in the
+    // game's folder that finder locates, names it if it fits (see RulesChoice).
     // bytesAfterStream: bytes the file held after the compressed stream image came from.
     LaterSave(std::shared_ptr<void> keeper, std::span<std::uint8_t> image, const InstallFolderFinder& finder,
-              std::size_t bytesAfterStream = 0);
+              std::size_t bytesAfterStream = 0, std::shared_ptr<const RulesFile> givenRules = {});
 
     [[nodiscard]] std::span<const std::uint8_t> image() const noexcept { return image_; }
     [[nodiscard]] const Layout& layout() const noexcept { return layout_; }
@@ -111,12 +113,19 @@ public:
     // The rules block's counts (defaults where it has none); nullptr before the walk
     // reached it.
     [[nodiscard]] const RulesBlock* rules() const noexcept { return layout_.rules ? &*layout_.rules : nullptr; }
-    // Race names from the save's own rules, else from the game's rules file; nullptr
-    // when neither has them.
+    // The rules in force for names and facts: the save's own block when it has races,
+    // else a given or the game's rules file that fits the save; nullptr when none does.
+    [[nodiscard]] const RulesBlock* gameRules() const noexcept;
+    [[nodiscard]] const RulesChoice& rulesChoice() const noexcept { return rulesChoice_; }
+    // A rules file the user gave after the save was opened (nullptr forgets it); it
+    // outranks the game folder's. Returns why it does not name this save; empty when it
+    // does or when the save's own rules do. Names change; no byte of the save does.
+    std::string giveRulesFile(std::shared_ptr<const RulesFile> file);
+    // Race names of the rules in force; nullptr when none.
     [[nodiscard]] const std::vector<std::string>* raceNames() const noexcept;
     [[nodiscard]] NameEncoding raceNameEncoding() const noexcept { return nameEncoding_; }
-    // Resource names (raw bytes, in the race names' code page) from the same rules as the
-    // race names; nullptr when neither has a GOOD table.
+    // Resource names (raw bytes, in the race names' code page) of the rules in force;
+    // nullptr when they have no GOOD table.
     [[nodiscard]] const std::vector<std::string>* goodNames() const noexcept;
 
 private:
@@ -127,14 +136,9 @@ private:
     std::span<std::uint8_t> image_;
     Layout layout_;
     std::optional<ReadOnlyReason> readOnlyReason_;
-    // The game's own rules file, read only when the save's block has no RACE table.
-    std::optional<RulesBlock> defaultRules_;
+    RulesChoice rulesChoice_;
     NameEncoding nameEncoding_ = NameEncoding::Windows1252;
     BytePatches* recorder_ = nullptr;
 };
-
-// The first rules file of the later generation with a RACE table among the files of the
-// folder's immediate subfolders ("*.biq", in name order).
-[[nodiscard]] std::optional<RulesBlock> findRulesFile(const std::filesystem::path& installFolder);
 
 } // namespace marrow::later

@@ -156,7 +156,8 @@ std::int32_t exchangedOwner(std::int32_t owner, std::int32_t pa, std::int32_t pb
 EarlySave::EarlySave() = default;
 EarlySave::~EarlySave() = default;
 
-LoadLoss EarlySave::Read(Image image, MessageSink& sink, const InstallFolderFinder& finder)
+LoadLoss EarlySave::Read(Image image, MessageSink& sink, const InstallFolderFinder& finder,
+                         const std::vector<std::uint8_t>* givenRules)
 {
     const KeptImage kept{image};
     LeadSlots.clear();
@@ -188,7 +189,7 @@ LoadLoss EarlySave::Read(Image image, MessageSink& sink, const InstallFolderFind
                 // section that would size them otherwise cannot be kept with them: the
                 // saved file would read them back wrongly. Equal counts change nothing.
                 CBIC_ later;
-                const std::int32_t result = later.Load(image, cursor, sink, finder);
+                const std::int32_t result = later.Load(image, cursor, sink, finder, givenRules);
                 if (result > 1 && sameRulesCounts(later)) {
                     (void)loadMember(Bic, scan, cursor, bicTaken, [&](CBIC_& fresh) {
                         fresh = std::move(later);
@@ -203,7 +204,7 @@ LoadLoss EarlySave::Read(Image image, MessageSink& sink, const InstallFolderFind
                 break;
             }
             if (loadMember(Bic, scan, cursor, bicTaken,
-                           [&](CBIC_& fresh) { return fresh.Load(image, cursor, sink, finder); })) {
+                           [&](CBIC_& fresh) { return fresh.Load(image, cursor, sink, finder, givenRules); })) {
                 TechCount = Bic.GetTechCount();
                 BldgCount = Bic.GetBldgCount();
                 PrtoCount = Bic.GetPrtoCount();

@@ -76,8 +76,10 @@ public:
 
     // Scans image, whose 10-byte header was checked, into the records; they view their
     // bytes in it, so it must outlive them. finder locates the game's folder for a
-    // header-only rules block (empty: the default lookup).
-    [[nodiscard]] LoadLoss Read(Image image, MessageSink& sink, const InstallFolderFinder& finder);
+    // header-only rules block (empty: the default lookup); givenRules, a rules file the
+    // user gave, stands in for the game's when set.
+    [[nodiscard]] LoadLoss Read(Image image, MessageSink& sink, const InstallFolderFinder& finder,
+                                const std::vector<std::uint8_t>* givenRules = nullptr);
     // Writes the header, every record and the loose values in the file's fixed order.
     // Throws FileError from the output.
     void WriteSaveFile(Output& out) const;

@@ -17,7 +17,8 @@ constexpr const char* kDefaultRulesFileName = "civ3mod.bic";
 
 } // namespace
 
-std::int32_t CBIC_::Load(Image image, std::size_t at, MessageSink& sink, const InstallFolderFinder& finder)
+std::int32_t CBIC_::Load(Image image, std::size_t at, MessageSink& sink, const InstallFolderFinder& finder,
+                         const std::vector<std::uint8_t>* givenRules)
 {
     Clear();
     ByteReader r{image, at};
@@ -43,7 +44,14 @@ std::int32_t CBIC_::Load(Image image, std::size_t at, MessageSink& sink, const I
         return consumed;
     }
 
-    // A header-only block: the game's default rules file stands in for the tables.
+    // A header-only block: the rules file the user gave, else the game's default rules
+    // file, stands in for the tables.
+    if (givenRules != nullptr) {
+        Rules.Clear();
+        if (Rules.Parse(*givenRules, sink) != 0)
+            Source = RulesSource::Given;
+        return consumed;
+    }
     if (!FindDefaultRulesPath(finder)) {
         // The default lookup says where it looked; a finder given by the caller speaks for itself.
         const std::string message = "Error initializing external .BIC";

@@ -7,7 +7,7 @@
 //  12   L   body: the rules block
 //
 // A body that is exactly the rules header means the default rules file of the game's
-// installation ("civ3mod.bic") stands in for the tables.
+// installation ("civ3mod.bic") stands in for the tables, or a rules file the user gave.
 
 #include "CBIC.h"
 #include "GameInstall.h"
@@ -23,7 +23,7 @@ namespace marrow {
 class MessageSink;
 class Output;
 
-enum class RulesSource { None, Embedded, Default };
+enum class RulesSource { None, Embedded, Default, Given };
 
 class CBIC_ {
 public:
@@ -35,9 +35,11 @@ public:
     CBIC Rules;
     std::string DefaultRulesPath;
 
-    // finder locates the game's folder; defaults to findGameInstallFolder.
+    // finder locates the game's folder; defaults to findGameInstallFolder. givenRules, a
+    // rules file's bytes, stands in for a header-only block before the game's folder.
     [[nodiscard]] std::int32_t Load(Image image, std::size_t at, MessageSink& sink,
-                                    const InstallFolderFinder& finder = {});
+                                    const InstallFolderFinder& finder = {},
+                                    const std::vector<std::uint8_t>* givenRules = nullptr);
     void Save(Output& out) const;
     void Clear();
 

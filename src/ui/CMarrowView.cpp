@@ -210,6 +210,11 @@ void CMarrowView::OnInitialUpdate()
     }
     const auto* names = document_.doc().RaceNames();
     missingNamesNote_->setVisible(names == nullptr || names->empty());
+    // A rules file found in the game's folder that belongs to another game names nothing:
+    // the note says why instead of "not found".
+    if (const std::string refusal = document_.doc().GameFolderRulesRefusal(); !refusal.empty())
+        missingNamesNote_->setText(tr("%1. <a href=\"choose\">Choose the game's folder…</a>")
+                                       .arg(QString::fromStdString(refusal).toHtmlEscaped()));
 
     civList_->setFocus();
     if (civList_->count() > 0) {

@@ -257,7 +257,25 @@ struct FormState {
     bool canRedo = false;
     std::string undoTitle;
     std::string redoTitle;
+    std::string rulesFile;     // the name of the rules file given; empty when none
+    std::string namesFrom;     // "save", "file", "game folder" or "none"
+    std::string rulesRefusal;  // why the rules file given does not name this save
 };
+
+const char* namesFromName(CMarrowDoc::NamesSource source)
+{
+    switch (source) {
+    case CMarrowDoc::NamesSource::Save:
+        return "save";
+    case CMarrowDoc::NamesSource::GivenFile:
+        return "file";
+    case CMarrowDoc::NamesSource::GameFolder:
+        return "game folder";
+    case CMarrowDoc::NamesSource::None:
+        break;
+    }
+    return "none";
+}
 
 class Session {
 public:
@@ -324,12 +342,52 @@ public:
         doc_.DeleteContents();
     }
 
+    // A rules file's bytes (a Uint8Array, compressed or not), for the names of saves
+    // whose own rules have none: {taken, rulesFile, refusal}. It names the open save at
+    // once where it fits and every save opened after it; one that does not fit the open
+    // save is refused and the one given before stays (CMarrowDoc::GiveRulesFile).
+    val giveRules(const val& bytes, const std::string& name)
+    {
+        val result = val::object();
+        std::string refusal;
+        bool taken = false;
+        bool rulesFile = false;
+        const auto size = bytes["length"].as<std::size_t>();
+        if (size > kMaxImageSize) {
+            refusal = name + " is far too large to be a rules file.";
+        } else try {
+            platform::ImageBuffer stored(size);
+            val(emscripten::typed_memory_view(size, stored.data())).call<void>("set", bytes);
+            const FileImage image = imageFromStoredBytes(std::move(stored), size);
+            const CMarrowDoc::RulesAnswer answer = doc_.GiveRulesFile(name, image.view());
+            taken = answer.taken;
+            rulesFile = answer.rulesFile;
+            refusal = answer.refusal;
+            namesChanged();
+        } catch (const std::bad_alloc&) {
+            refusal = "Not enough memory to read " + name + ".";
+        }
+        result.set("taken", taken);
+        result.set("rulesFile", rulesFile);
+        result.set("refusal", printable(refusal));
+        return result;
+    }
+
+    void forgetRules()
+    {
+        doc_.ForgetRulesFile();
+        namesChanged();
+    }
+
     // Everything the form shows.
     [[nodiscard]] FormState state() const
     {
         FormState out;
+        out.rulesFile = doc_.GivenRulesName();
         if (!model_)
             return out;
+        out.namesFrom = namesFromName(doc_.RulesSourceOfNames());
+        out.rulesRefusal = printable(doc_.GivenRulesRefusal());
         const FormModel& model = *model_;
         out.open = true;
         out.currentTurn = model.currentTurn();
@@ -517,6 +575,19 @@ public:
 private:
     static constexpr std::int32_t kMapWidth = 1024;
 
+    // The names shown changed. An early save may have been read again with them: its
+    // form is made anew, as for an opened file.
+    void namesChanged()
+    {
+        if (!model_)
+            return;
+        if (doc_.Later() != nullptr)
+            model_->refreshNames();
+        else
+            model_ = std::make_unique<FormModel>(doc_, decodeName);
+        map_.reset();
+    }
+
     // Named as the form names a civilisation whose race has no name, as on the desktop.
     static std::string ownerText(std::int32_t slot, const std::string& name, NameEncoding encoding)
     {
@@ -639,7 +710,10 @@ EMSCRIPTEN_BINDINGS(marrow)
         .field("canUndo", &FormState::canUndo)
         .field("canRedo", &FormState::canRedo)
         .field("undoTitle", &FormState::undoTitle)
-        .field("redoTitle", &FormState::redoTitle);
+        .field("redoTitle", &FormState::redoTitle)
+        .field("rulesFile", &FormState::rulesFile)
+        .field("namesFrom", &FormState::namesFrom)
+        .field("rulesRefusal", &FormState::rulesRefusal);
     emscripten::register_vector<ChangeReport>("ChangeReports");
     emscripten::register_vector<CivRow>("CivRows");
     emscripten::register_vector<VictoryRow>("VictoryRows");
@@ -663,5 +737,7 @@ EMSCRIPTEN_BINDINGS(marrow)
         .function("undo", &Session::undo)
         .function("redo", &Session::redo)
         .function("save", &Session::save)
-        .function("markSaved", &Session::markSaved);
+        .function("markSaved", &Session::markSaved)
+        .function("giveRules", &Session::giveRules)
+        .function("forgetRules", &Session::forgetRules);
 }

@@ -2,10 +2,12 @@
 // before writing anything, and a save it cannot walk to its end.
 
 #include "CliRunner.h"
+#include "savefile/DclCodec.h"
 #include "support/LaterSaveBuilder.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,3 +285,65 @@ TEST_F(LaterCliTest, AFileOfTheLaterFormatVersionIsNeverWrittenAsAnEarlySave)
 }
 
 } // namespace
+
+// --rules names a save whose own rules have none, compressed or not, on every command
+// that reads names; a file that does not fit, or is no rules file, fails the command as
+// a refused save does, and edit writes nothing.
+TEST_F(LaterCliTest, RulesFileNamesTheSaveOnlyWhereItFits)
+{
+    LaterSavePlan plan;
+    plan.rules.tables = false;
+    const QString save = file("reduced.sav", buildLaterSave(plan));
+    const ByteVector rules = laterRulesBlock(fittingRulesFile(plan.rules, {"Barbarians", "Vikings", "Zulus", "Celts"}));
+    LaterRulesPlan otherGame = fittingRulesFile(plan.rules, {"Barbarians"});
+    otherGame.techs = 91;
+
+    for (const QString& name : {file("rules.biq", rules), file("packed.biq", marrow::implodeDcl(rules))}) {
+        const CliRun result = runCli({"info", "--rules", name, save});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+        EXPECT_EQ(info["rules"].toObject()["source"].toString(), "file");
+        EXPECT_EQ(info["rules"].toObject()["file"].toString(), QFileInfo(name).fileName());
+        EXPECT_EQ(info["civs"].toArray()[1].toObject()["name"].toString(), "Vikings");
+    }
+
+    const struct {
+        ByteVector bytes;
+        const char* says;
+    } refused[] = {
+        {laterRulesBlock(otherGame), "other.biq does not fit this save: technologies 91 (save 83), races 1 (save uses race 3)"},
+        {ByteVector{'G', 'I', 'F', '8', '9', 'a'}, "other.biq is not a rules file of the game"},
+    };
+    for (const auto& [bytes, says] : refused) {
+        const QString other = file("other.biq", bytes);
+        for (const QStringList& command : {QStringList{"info", save}, QStringList{"edit", save, "-o", path("out.sav")},
+                                           QStringList{"map", save, "-o", path("out.png")}}) {
+            const CliRun result = runCli(command + QStringList{"--rules", other});
+            EXPECT_EQ(result.exitCode, 1) << command.front().toStdString() << ' ' << says;
+            EXPECT_TRUE(result.err.contains(says)) << result.err.toStdString();
+            EXPECT_TRUE(result.out.isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(path("out.sav")));
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+    }
+    EXPECT_EQ(runCli({"info", "--rules", path("missing.biq"), save}).exitCode, 1);
+}
+
+// The game's own later rules file has 91 technologies and 155 unit types; the real saves
+// with reduced rules were sized by 83 and 141: it is refused for them, and the saves with
+// their own tables keep their own names.
+TEST_F(LaterCliTest, TheRealRulesFileDoesNotFitTheRealReducedSaves)
+{
+    const QString rules = QStringLiteral(MARROW_REALDATA_DIR "/rules-v12-bicx.biq");
+    const QString reduced = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-turn289.sav");
+    const QString full = QStringLiteral(MARROW_REALDATA_DIR "/later-gen-subversion8.sav");
+    if (!QFile::exists(rules) || !QFile::exists(reduced) || !QFile::exists(full))
+        GTEST_SKIP() << "no real files in " MARROW_REALDATA_DIR;
+    const CliRun refused = runCli({"info", "--rules", rules, reduced});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.trimmed().toStdString(),
+              "marrow-cli: rules-v12-bicx.biq does not fit this save: technologies 91 (save 83), unit types 155 (save 141)");
+    const CliRun own = runCli({"info", "--rules", rules, full});
+    ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(own.out).object()["rules"].toObject()["source"].toString(), "embedded");
+}

@@ -516,13 +516,12 @@ TEST(LaterRulesTest, NamesComeFromTheGamesRulesFileWhenTheSaveHasNone)
     fs::create_directories(install / "Conquests");
     // A file that is no rules file does not qualify; the next one does.
     test::writeFile((install / "Aaa" / "broken.BIQ").string(), ByteVector(100, 1));
-    test::LaterRulesPlan standAlone;
-    standAlone.version = "BICXVER#";
-    standAlone.races = {"Barbarians", "Vikings", "Zulus"};
-    test::writeFile((install / "Conquests" / "rules.biq").string(), test::laterRulesBlock(standAlone));
-
     LaterSavePlan plan;
     plan.rules.tables = false;
+    const test::LaterRulesPlan standAlone =
+        test::fittingRulesFile(plan.rules, {"Barbarians", "Vikings", "Zulus", "Celts"});
+    test::writeFile((install / "Conquests" / "rules.biq").string(), test::laterRulesBlock(standAlone));
+
     const ByteVector bytes = test::buildLaterSave(plan);
     CMarrowDoc doc;
     doc.SetInstallFolderFinder([&] { return std::optional<fs::path>(install); });

@@ -283,6 +283,20 @@ ByteVector laterRulesBlock(const LaterRulesPlan& rules)
     return block.data;
 }
 
+LaterRulesPlan fittingRulesFile(const LaterRulesPlan& saveRules, std::vector<std::string> races)
+{
+    const LaterCounts counts = laterCounts(saveRules);
+    LaterRulesPlan file;
+    file.version = "BICXVER#";
+    file.techs = static_cast<int>(counts.techs);
+    file.bldgs = static_cast<int>(counts.bldgs);
+    file.prtos = static_cast<int>(counts.prtos);
+    file.goods = static_cast<int>(counts.goods);
+    file.ruleWord = static_cast<std::int32_t>(counts.ruleWord);
+    file.races = std::move(races);
+    return file;
+}
+
 ByteVector buildLaterSave(const LaterSavePlan& save)
 {
     Composer composer{save, laterCounts(save.rules), {}, {}};

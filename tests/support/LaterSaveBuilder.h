@@ -36,6 +36,10 @@ struct LaterCounts {
 
 [[nodiscard]] ByteVector laterRulesBlock(const LaterRulesPlan& rules);
 
+// A stand-alone rules file ("BICXVER#") with full tables whose counts agree with what a
+// save of saveRules is sized by, and these races.
+[[nodiscard]] LaterRulesPlan fittingRulesFile(const LaterRulesPlan& saveRules, std::vector<std::string> races);
+
 struct LaterLeadPlan {
     std::int32_t race = -1;  // -1: an unused slot
     std::int32_t treasuryBase = -1000;

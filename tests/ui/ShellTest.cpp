@@ -404,13 +404,13 @@ private slots:
         const auto installWithRaces = [&shell](const QString& name, const std::vector<std::string>& races) {
             const QString install = shell.path(name);
             QDir().mkpath(install + QStringLiteral("/Conquests"));
-            marrow::test::LaterRulesPlan rules;
-            rules.version = "BICXVER#";
-            rules.races = races;
+            marrow::test::LaterRulesPlan save;
+            save.tables = false;
+            const marrow::test::LaterRulesPlan rules = marrow::test::fittingRulesFile(save, races);
             shell.writeFile(name + QStringLiteral("/Conquests/rules.biq"), marrow::test::laterRulesBlock(rules));
             return install;
         };
-        const QString install = installWithRaces(QStringLiteral("game"), {"Barbarians", "Vikings", "Zulus"});
+        const QString install = installWithRaces(QStringLiteral("game"), {"Barbarians", "Vikings", "Zulus", "Celts"});
         marrow::test::LaterSavePlan plan;
         plan.rules.tables = false;
         const QString first = shell.writeFile(QStringLiteral("first.sav"), marrow::test::buildLaterSave(plan));
@@ -436,12 +436,28 @@ private slots:
         QVERIFY(shell.documents().OpenDocumentFile(second) != nullptr);
         QCOMPARE(shown().first, (QStringList{"Vikings", "Zulus"}));
 
-        const QString other = installWithRaces(QStringLiteral("other"), {"Barbarians", "Romans", "Greeks"});
+        const QString other = installWithRaces(QStringLiteral("other"), {"Barbarians", "Romans", "Greeks", "Gauls"});
         qputenv("MARROW_GAME_DIR", other.toLocal8Bit());
         const auto restoreEnvironment = qScopeGuard([] { qputenv("MARROW_GAME_DIR", QByteArray()); });
         const QString third = shell.writeFile(QStringLiteral("third.sav"), marrow::test::buildLaterSave(plan));
         QVERIFY(shell.documents().OpenDocumentFile(third) != nullptr);
         QCOMPARE(shown().first, (QStringList{"Romans", "Greeks"}));
+
+        // Another game's rules file names nothing, and the note says why.
+        QDir().mkpath(shell.path(QStringLiteral("misfit/Conquests")));
+        marrow::test::LaterRulesPlan reduced;
+        reduced.tables = false;
+        marrow::test::LaterRulesPlan otherGame = marrow::test::fittingRulesFile(reduced, {"B", "Huns", "Goths", "Vandals"});
+        otherGame.techs = 91;
+        shell.writeFile(QStringLiteral("misfit/Conquests/rules.biq"), marrow::test::laterRulesBlock(otherGame));
+        qputenv("MARROW_GAME_DIR", shell.path(QStringLiteral("misfit")).toLocal8Bit());
+        const QString fourth = shell.writeFile(QStringLiteral("fourth.sav"), marrow::test::buildLaterSave(plan));
+        QVERIFY(shell.documents().OpenDocumentFile(fourth) != nullptr);
+        QCOMPARE(shown().second, true);
+        QVERIFY(!shown().first.contains(QStringLiteral("Huns")));
+        const auto* note = shell.documents().activeFrame()->view().findChild<QLabel*>(QStringLiteral("missingNames"));
+        QVERIFY2(note->text().contains(QStringLiteral("rules.biq does not fit this save: technologies 91 (save 83)")),
+                 qPrintable(note->text()));
     }
 
     void toolbarAndStatusBarShowAndHide()

@@ -153,6 +153,14 @@ class Page:
 
         self.wait(done, f"{path} to open")
 
+    def give_rules(self, path):
+        """Picks a rules file through the page's input and waits until the page is done with it."""
+        count = self.driver.execute_script("return document.body.dataset.rules ?? '0'")
+        self.control("rules-file").send_keys(str(pathlib.Path(path).resolve()))
+        self.wait(lambda d: d.execute_script("return document.body.dataset.rules ?? '0'") != count,
+                  f"{path} to be read")
+        self.idle()
+
     def answer(self, button):
         """Answers the open question with its button (save, discard, cancel, yes, no)."""
         self.wait(lambda _: self.question_open(), "the question")

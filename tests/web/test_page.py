@@ -21,6 +21,7 @@ from pagedriver import ROOT, SITE, Page, SiteServer
 CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
 REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
 DEMO = ROOT / "examples" / "demo.sav"
+RULES_TOOL = pathlib.Path(os.environ.get("MARROW_RULES_TOOL", ROOT / "build" / "tools" / "make-rules-file"))
 
 server = None
 page = None
@@ -984,6 +985,80 @@ class LooksTest(unittest.TestCase):
                 self.assertLessEqual(scroll, width)
         finally:
             narrow.close()
+
+
+class RulesFileTest(unittest.TestCase):
+    """Names from a rules file the player picks: used only for saves whose tables it fits,
+    the same names marrow-cli info --rules gives, kept for the next visit until forgotten."""
+
+    def test_a_rules_file_names_the_save_it_fits_and_is_kept_until_forgotten(self):
+        save = REALDATA / "later-gen-turn289.sav"
+        other_game = REALDATA / "rules-v12-bicx.biq"
+        if not save.exists() or not other_game.exists():
+            self.skipTest(f"no real files in {REALDATA}")
+        counts = cli_info(save)["rules"]
+        races = [f"Race {i}" for i in range(max(civ["race"] for civ in cli_info(save)["civs"]) + 1)]
+        fitting = pathlib.Path(scratch.name) / "fitting.biq"
+        subprocess.run([str(RULES_TOOL), str(fitting), str(counts["techs"]), str(counts["buildings"]),
+                        str(counts["unitTypes"]), str(counts["resources"]), *races], check=True)
+        named = json.loads(subprocess.run([str(CLI), "info", "--rules", str(fitting), str(save)], check=True,
+                                          capture_output=True).stdout)
+        self.assertEqual(named["rules"]["source"], "file")
+        expected = [civ["name"] for civ in named["civs"] if civ["listed"]]
+
+        visitor = Page(server)
+        try:
+            visitor.open(save)
+            unnamed = visitor.civ_names()
+            self.assertTrue(all(name.startswith("Civilisation ") for name in unnamed), unnamed)
+
+            # Another game's rules: refused with the counts side by side, nothing named.
+            visitor.give_rules(other_game)
+            self.assertEqual(visitor.expect_message(
+                "rules-v12-bicx.biq does not fit this save: technologies 91 (save 83), unit types 155 (save 141)."),
+                "rules-v12-bicx.biq does not fit this save: technologies 91 (save 83), unit types 155 (save 141).")
+            self.assertEqual(visitor.civ_names(), unnamed)
+            self.assertTrue(visitor.control("rules-forget").get_attribute("hidden"))
+
+            # Rules that fit: the names at once, as the CLI gives them; not a byte of the save changes.
+            visitor.give_rules(fitting)
+            self.assertEqual(visitor.civ_names(), expected)
+            self.assertEqual(visitor.expect_message(""), "")
+            self.assertEqual(visitor.control("rules-shown").text, "Names from fitting.biq.")
+            _, written = visitor.download("save-copy")
+            self.assertEqual(written, save.read_bytes())
+
+            # Kept for the next visit.
+            visitor.driver.refresh()
+            visitor.wait(lambda d: d.execute_script("return document.body.dataset.rulesRestored === 'true'"),
+                         "the kept rules file")
+            visitor.open(save)
+            self.assertEqual(visitor.civ_names(), expected)
+
+            # Forgotten: the names go, now and at the next visit.
+            count = visitor.driver.execute_script("return document.body.dataset.rules ?? '0'")
+            visitor.control("rules-forget").click()
+            visitor.wait(lambda d: d.execute_script("return document.body.dataset.rules ?? '0'") != count, "forgetting")
+            self.assertEqual(visitor.civ_names(), unnamed)
+            self.assertEqual(visitor.control("rules-shown").text, "")
+            visitor.driver.refresh()
+            visitor.wait(lambda d: d.execute_script("return document.body.dataset.rulesRestored === 'true'"),
+                         "the page to start")
+            visitor.open(save)
+            self.assertEqual(visitor.civ_names(), unnamed)
+        finally:
+            visitor.close()
+
+    def test_a_file_that_is_no_rules_file_is_refused_plainly(self):
+        visitor = Page(server)
+        try:
+            visitor.give_rules(DEMO)
+            self.assertEqual(visitor.expect_message(
+                'demo.sav is not a rules file of the game: it does not begin with "BICXVER#" or "BIC VER#" as they do.'),
+                'demo.sav is not a rules file of the game: it does not begin with "BICXVER#" or "BIC VER#" as they do.')
+            self.assertEqual(visitor.control("rules-shown").text, "")
+        finally:
+            visitor.close()
 
 
 class OfflineTest(unittest.TestCase):

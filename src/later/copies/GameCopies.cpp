@@ -39,7 +39,7 @@ std::vector<std::int32_t> slotsInUse(const LaterSave& save)
 
 const RulesBlock* factRules(const LaterSave& save) noexcept
 {
-    const RulesBlock* rules = save.rules();
+    const RulesBlock* rules = save.gameRules();
     return rules != nullptr && rules->hasGameTables() ? rules : nullptr;
 }
 

@@ -21,7 +21,8 @@
 
 namespace marrow::later {
 
-// The rules whose facts the edits need: the save's own block when it holds the tables.
+// The rules whose facts the edits need: those in force (the save's own, or a rules file
+// whose counts fit it) when they hold the tables.
 [[nodiscard]] const RulesBlock* factRules(const LaterSave& save) noexcept;
 
 class TechnologyCopies {

@@ -72,6 +72,8 @@ function setBusy(on, text = '') {
 
 function updateActions() {
     openButton.disabled = busy || !ready;
+    rulesButton.disabled = !ready;
+    rulesFolderButton.disabled = !ready;
     const savable = !busy && state !== null && !state.readOnly;
     saveButton.disabled = !savable;
     saveCopyButton.disabled = !savable;
@@ -166,6 +168,7 @@ async function showState() {
         setUnavailable(element, reason);
     }
     showSelectedCiv();
+    showRules();
     updateActions();
 }
 
@@ -353,6 +356,8 @@ async function openFile(file, handle = null) {
         // The read-only reason is said beside the controls; the alert says what else the
         // load reported, once each.
         const notes = [...new Set(result.messages)].filter((note) => note !== state.readOnlyReason);
+        if (state.rulesRefusal)
+            notes.push(`${state.rulesRefusal}.`);
         say(notes.join(' '));
         // The map follows; the form does not wait for it.
         showMap().then(() => {
@@ -382,6 +387,7 @@ function clearForm() {
     for (const reason of [...$('#reasons').querySelectorAll('[id^="reason-"]')])
         reason.remove();
     showReason($('#retirement-warning'), '');
+    showRules();
     updateActions();
 }
 
@@ -500,6 +506,192 @@ async function chooseFile() {
     }
     await requestOpen(await handle.getFile(), handle);
 }
+
+// --- Names from a rules file ----------------------------------------------------------
+
+// Most saves keep no names of their own: the game names them from its rules file, which a
+// page cannot find by itself. The player hands it over once; the core takes it only for
+// saves whose tables it fits, and it is kept in this browser (IndexedDB) for the next
+// visit. It never leaves the computer.
+const rulesInput = control('rules-file');
+const rulesFolderInput = $('#rules-folder-input');
+const rulesButton = $('#rules-file-button');
+const rulesFolderButton = $('#rules-folder');
+const rulesForget = control('rules-forget');
+const rulesShown = $('#rules-shown');
+rulesFolderButton.hidden = !('showDirectoryPicker' in window || 'webkitdirectory' in rulesFolderInput);
+let rulesKept = '';  // the name of the rules file the core holds
+
+const keptRules = {
+    async run(mode, act) {
+        const db = await new Promise((resolve, reject) => {
+            const request = indexedDB.open('marrow', 1);
+            request.onupgradeneeded = () => request.result.createObjectStore('kept');
+            request.onsuccess = () => resolve(request.result);
+            request.onerror = () => reject(request.error);
+        });
+        try {
+            return await new Promise((resolve, reject) => {
+                const transaction = db.transaction('kept', mode);
+                const request = act(transaction.objectStore('kept'));
+                transaction.oncomplete = () => resolve(request.result);
+                transaction.onerror = transaction.onabort = () => reject(transaction.error);
+            });
+        } finally {
+            db.close();
+        }
+    },
+    get() { return this.run('readonly', (store) => store.get('rules')); },
+    put(name, bytes) { return this.run('readwrite', (store) => store.put({name, bytes}, 'rules')); },
+    forget() { return this.run('readwrite', (store) => store.delete('rules')); },
+};
+
+// Where the names shown come from, beside the controls that change it.
+function showRules() {
+    const name = state?.rulesFile ?? rulesKept;
+    rulesKept = name;
+    rulesForget.hidden = !name;
+    if (!name)
+        rulesShown.textContent = '';
+    else if (!state?.open)
+        rulesShown.textContent = `Names from ${name}, kept in this browser.`;
+    else if (state.namesFrom === 'file')
+        rulesShown.textContent = `Names from ${name}.`;
+    else if (state.namesFrom === 'save')
+        rulesShown.textContent = `This save keeps its own names; ${name} is kept for saves that do not.`;
+    else
+        rulesShown.textContent = `${name} does not name this save.`;
+}
+
+// Hands a rules file to the core; the core's answer: {taken, rulesFile, refusal}. One
+// taken is kept for the next visit, and the open save shows its names at once.
+async function giveRules(name, bytes, {keep = true} = {}) {
+    const stored = bytes.slice();  // the worker takes the bytes handed to it
+    const answer = await call('giveRules', bytes, name);
+    if (!answer.taken) {
+        say(`${answer.refusal}.`);
+        return answer;
+    }
+    if (keep) {
+        await keptRules.put(name, stored).catch((error) => {
+            status.textContent = `${name} names this visit only: the browser keeps no files for this page (${error.message ?? error}).`;
+        });
+    }
+    await showNames();
+    say(answer.refusal);
+    return answer;
+}
+
+// The names of the open save anew, or, with none open, which rules file is kept.
+async function showNames() {
+    if (state?.open) {
+        await showState();
+        showMap();
+    } else {
+        rulesKept = (await call('state')).rulesFile;
+        showRules();
+    }
+}
+
+function pickRules(file) {
+    return inTurn(async () => {
+        try {
+            await giveRules(file.name, new Uint8Array(await file.arrayBuffer()));
+        } catch (error) {
+            say(`Marrow could not read ${file.name}: ${error.message ?? error}`);
+        } finally {
+            countDone('rules');
+        }
+    });
+}
+
+// The game's folder: as the desktop looks in it, the first "*.biq" that is a rules file,
+// among the files of its immediate subfolders in name order.
+function rulesFromFolder(folderName, candidates) {
+    const order = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+    candidates.sort((a, b) => order(a.folder, b.folder) || order(a.name, b.name));
+    return inTurn(async () => {
+        try {
+            for (const candidate of candidates) {
+                const file = await candidate.file();
+                if ((await giveRules(file.name, new Uint8Array(await file.arrayBuffer()))).rulesFile)
+                    return;
+            }
+            say(`No rules file of the game was found in ${folderName}: Marrow looks for “.biq” files in its folders, such as Conquests.`);
+        } catch (error) {
+            say(`Marrow could not read the game's folder: ${error.message ?? error}`);
+        } finally {
+            countDone('rules');
+        }
+    });
+}
+
+async function chooseRulesFolder() {
+    if (!window.showDirectoryPicker) {
+        rulesFolderInput.click();
+        return;
+    }
+    let folder;
+    try {
+        folder = await window.showDirectoryPicker({id: 'game-folder'});
+    } catch (error) {
+        if (error?.name !== 'AbortError')
+            rulesFolderInput.click();
+        return;
+    }
+    const candidates = [];
+    for await (const [folderName, inner] of folder.entries()) {
+        if (inner.kind !== 'directory')
+            continue;
+        for await (const [name, entry] of inner.entries()) {
+            if (entry.kind === 'file' && /\.biq$/i.test(name))
+                candidates.push({folder: folderName, name, file: () => entry.getFile()});
+        }
+    }
+    await rulesFromFolder(folder.name, candidates);
+}
+
+rulesButton.addEventListener('click', () => rulesInput.click());
+rulesInput.addEventListener('change', () => {
+    const [file] = rulesInput.files;
+    rulesInput.value = '';
+    if (file)
+        pickRules(file);
+});
+rulesFolderButton.addEventListener('click', chooseRulesFolder);
+rulesFolderInput.addEventListener('change', () => {
+    const files = [...rulesFolderInput.files];
+    rulesFolderInput.value = '';
+    // Paths are "folder/subfolder/file": only the subfolders' own files count.
+    const candidates = files.map((file) => ({parts: file.webkitRelativePath.split('/'), file}))
+        .filter(({parts}) => parts.length === 3 && /\.biq$/i.test(parts[2]))
+        .map(({parts, file}) => ({folder: parts[1], name: parts[2], file: async () => file}));
+    if (files.length > 0)
+        rulesFromFolder(files[0].webkitRelativePath.split('/')[0], candidates);
+});
+rulesForget.addEventListener('click', () => inTurn(async () => {
+    try {
+        await call('forgetRules');
+        await keptRules.forget().catch(() => {});
+        await showNames();
+        say('');
+        status.textContent = 'The rules file is forgotten.';
+        rulesButton.focus();
+    } finally {
+        countDone('rules');
+    }
+}));
+
+// The rules file kept at the last visit names saves again, before any file opens.
+inTurn(async () => {
+    try {
+        const kept = await keptRules.get().catch(() => null);
+        if (kept?.name && kept.bytes)
+            await giveRules(kept.name, new Uint8Array(kept.bytes), {keep: false});
+    } finally {
+        document.body.dataset.rulesRestored = 'true';
+    }
+});
 
 // --- The map --------------------------------------------------------------------------
 
