@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -25,8 +26,9 @@
 namespace {
 
 // Long lists (buildings, prerequisites) are cut here; the cell's tooltip holds them whole.
-constexpr int kWidestColumn = 340;
+constexpr int kWidestColumn = 420;
 constexpr int kMarginAroundText = 8;
+constexpr int kNarrowest = 720;
 
 } // namespace
 
@@ -110,7 +112,18 @@ CGameWindow::CGameWindow(MarrowDocument& document, QWidget* parent)
     connect(text_, &QLineEdit::textChanged, this, &CGameWindow::applyTextFilter);
 
     readContents();
-    resize(1100, 640);
+    // Wide enough for the widest table, where the screen allows.
+    int widest = 0;
+    for (const Page& page : pages_)
+        widest = std::max(widest, page.table->horizontalHeader()->length());
+    const QRect screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int frame = 2 * (layout->contentsMargins().left() + table(Tab::Civilisations)->frameWidth() + tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth))
+                      + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    resize(std::clamp(widest + frame, kNarrowest, std::max(kNarrowest, screen.width() * 9 / 10)),
+           std::clamp(screen.height() * 3 / 4, 400, 720));
+    tableRoom_ = width() - frame;
+    for (Page& page : pages_)
+        widenCutColumn(page);
 
     updateTitle();
     connect(&document, &MarrowDocument::pathChanged, this, &CGameWindow::updateTitle);
@@ -194,6 +207,7 @@ void CGameWindow::fitColumns(Page& page)
     const int padding = 2 * (page.table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, page.table) + 1) + kMarginAroundText;
     const int sortMark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
     const int rows = page.proxy->rowCount();
+    page.cutColumn = -1;
     for (int column = 0; column < page.proxy->columnCount(); ++column) {
         QSet<QString> texts;
         for (int row = 0; row < rows; ++row)
@@ -202,9 +216,20 @@ void CGameWindow::fitColumns(Page& page)
         for (const QString& text : std::as_const(texts))
             widest = std::max(widest, cells.horizontalAdvance(text));
         // The heading is never cut, the sort mark beside it included.
-        const int heading = headings.horizontalAdvance(page.proxy->headerData(column, Qt::Horizontal).toString()) + sortMark + 2 * kMarginAroundText;
+        const int heading = headings.horizontalAdvance(page.proxy->headerData(column, Qt::Horizontal).toString()) + sortMark + kMarginAroundText;
         header->resizeSection(column, std::max(heading, std::min(widest + padding, kWidestColumn)));
+        if (widest + padding > std::max(heading, kWidestColumn) && page.cutColumn < 0)
+            page.cutColumn = column;
     }
+    widenCutColumn(page);
+}
+
+void CGameWindow::widenCutColumn(Page& page)
+{
+    QHeaderView* header = page.table->horizontalHeader();
+    const int room = tableRoom_ - header->length();
+    if (page.cutColumn >= 0 && room > 0)
+        header->resizeSection(page.cutColumn, header->sectionSize(page.cutColumn) + room);
 }
 
 void CGameWindow::fillCivilisationFilter()

@@ -62,6 +62,7 @@ private:
         QTableView* table = nullptr;
         QLabel* absence = nullptr;
         QStackedWidget* stack = nullptr;
+        int cutColumn = -1;  // the first column too wide to show whole, if any
     };
 
     CGameWindow(MarrowDocument& document, QWidget* parent);
@@ -70,6 +71,8 @@ private:
     void readContents();
     // Each column as wide as its heading and its widest text, up to a limit.
     void fitColumns(Page& page);
+    // A column cut at the limit takes the room the window has left beside the others.
+    void widenCutColumn(Page& page);
     void fillCivilisationFilter();
     void applyCivilisationFilter();
     void applyTextFilter(const QString& text);
@@ -85,4 +88,6 @@ private:
     std::array<Page, kTabCount> pages_{};
     // Set while the window follows a click on the map, which shows the square itself.
     bool followingMap_ = false;
+    // The width the tables have in the window as it opened; 0 until then.
+    int tableRoom_ = 0;
 };

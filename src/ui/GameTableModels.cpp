@@ -213,7 +213,7 @@ GameTableModel::Cell CityTableModel::cell(int row, int column) const
         for (const std::int32_t building : city.buildings) {
             const QString name = QString::fromStdString(game().buildingName(building));
             if (game().isWonder(building))
-                wonders.append(mark + name);
+                wonders.append(mark + u' ' + name);
             else
                 others.append(name);
         }
@@ -256,7 +256,8 @@ GameTableModel::Cell UnitTableModel::cell(int row, int column) const
     case 1: return textCell(QString::fromStdString(unit.type));
     case 2: return numberCell(unit.typeIndex);
     case 3: return {civilisationName(unit.owner), {}, QStringLiteral("Slot %1").arg(unit.owner), Qt::AlignLeft};
-    case 4: return {civilisationName(unit.nationality), {}, QStringLiteral("Slot %1").arg(unit.nationality), Qt::AlignLeft};
+    // Not a slot: the record's own value, as the core gives it.
+    case 4: return numberCell(unit.nationality);
     case 5: return numberCell(unit.x);
     case 6: return numberCell(unit.y);
     case 7: return textCell(QString::fromStdString(unit.experience));
