@@ -1,9 +1,12 @@
 // Opening the huge save in the editor until its form is shown: the time a user waits
-// between choosing the file and seeing the civilisations; and saving it. A Qt Test benchmark; run it
+// between choosing the file and seeing the civilisations; saving it; and opening the game
+// window of the largest real save. A Qt Test benchmark; run it
 // through bench/run, which gives it private settings and the offscreen platform, as the
 // editor records the file in its recent-file list.
 
 #include "CChildFrame.h"
+#include "CGameWindow.h"
+#include "CMainFrame.h"
 #include "CDocManagerEx.h"
 #include "CMarrowApp.h"
 #include "CMarrowView.h"
@@ -90,6 +93,39 @@ private slots:
         if (later.isEmpty() || !QFile::exists(later))
             QSKIP("MARROW_BENCH_LATER_SAVE names no file");
         openAndShow(later);
+    }
+
+    // The game window of that save, from View > Game until it is shown, the save open:
+    // bench/run sets it beside the time the save takes to open.
+    void openGameWindowOfLargestLaterSave()
+    {
+        const QString later = qEnvironmentVariable("MARROW_BENCH_LATER_SAVE");
+        if (later.isEmpty() || !QFile::exists(later))
+            QSKIP("MARROW_BENCH_LATER_SAVE names no file");
+        CountingPrompter prompter;
+        NoFileDialog fileDialog;
+        CMarrowApp app(prompter, fileDialog, folder_.filePath(QStringLiteral("instance.socket")));
+        QVERIFY(app.InitInstance());
+        QVERIFY(app.docManager()->OpenDocumentFile(later) != nullptr);
+        CMainFrame& frame = *app.mainFrame();
+        std::vector<qint64> times;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            frame.action(CMainFrame::Command::ViewGame)->trigger();
+            CGameWindow* window = frame.findChild<CGameWindow*>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(window != nullptr);
+            QVERIFY(QTest::qWaitFor([&] { return window->isVisible(); }));
+            QCoreApplication::processEvents();
+            times.push_back(timer.nsecsElapsed());
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(prompter.asked, 0);
+        app.docManager()->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
+        QTest::setBenchmarkResult(static_cast<qreal>(times[kRuns / 2]) / 1e6, QTest::WalltimeMilliseconds);
     }
 
 private:

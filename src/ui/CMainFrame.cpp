@@ -2,6 +2,7 @@
 
 #include "CChildFrame.h"
 #include "CDocManagerEx.h"
+#include "CGameWindow.h"
 #include "CMapWindow.h"
 #include "KeyLockIndicators.h"
 #include "MarrowDocument.h"
@@ -80,6 +81,12 @@ Marrow asks before it closes a save with changes that are not saved.</p>
 own: zoom with the wheel or Ctrl+plus and Ctrl+minus, move it by dragging or with the arrow
 keys, and point at a square to see its terrain, owner, resource and city.
 <b>File &gt; Export Map...</b> writes the map as a PNG picture.</p>
+<h3>Game</h3>
+<p><b>View &gt; Game</b> lists what the save holds of the game: its civilisations, cities,
+units and technologies, one tab each. Click a heading to sort by it; choose a civilisation
+to see only its own, or type in <b>Find</b> (Ctrl+F) to keep the rows that hold the text.
+Selecting a city or a unit shows its square on the map, and clicking a square on the map
+selects what stands there.</p>
 <p>Press Shift+F1 and click any button or menu item to learn what it does.</p>
 )";
 
@@ -237,8 +244,15 @@ void CMainFrame::createActions()
     QAction* viewMap = makeAction(ViewMap, QStringLiteral("&Map"), QStringLiteral("Show the map of the active document"), QStringLiteral("Map"));
     connect(viewMap, &QAction::triggered, this, [this]() {
         if (MarrowDocument* document = documents_.activeDocument())
-            connect(CMapWindow::showFor(*document, this), &CMapWindow::exportRequested, &documents_,
-                    &CDocManagerEx::OnFileExportMap, Qt::UniqueConnection);
+            showMapWindow(*document);
+    });
+    QAction* viewGame = makeAction(ViewGame, QStringLiteral("&Game"),
+                                   QStringLiteral("Show the civilisations, cities, units and technologies of the active document"),
+                                   QStringLiteral("Game"));
+    connect(viewGame, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            connect(CGameWindow::showFor(*document, this), &CGameWindow::squareChosen, this, &CMainFrame::showSquareOnMap,
+                    Qt::UniqueConnection);
     });
     QAction* exportMap = makeAction(ExportMap, QStringLiteral("&Export Map..."), QStringLiteral("Write the map of the active document as a PNG picture"),
                                     QStringLiteral("Export Map"));
@@ -316,6 +330,7 @@ void CMainFrame::createMenus()
     encodingMenu_ = view->addMenu(QStringLiteral("Character &Encoding"));
     encodingMenu_->addActions(encodingActions_);
     view->addAction(action(ViewMap));
+    view->addAction(action(ViewGame));
 
     windowMenu_ = new QMenu(QStringLiteral("&Window"), this);
     windowMenu_->addActions({action(NewWindow), action(Cascade), action(Tile), action(ArrangeIcons)});
@@ -372,7 +387,7 @@ void CMainFrame::updateActions()
     using enum Command;
     const MarrowDocument* active = documents_.activeDocument();
     const bool hasActive = active != nullptr;
-    for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons, ViewMap, ExportMap})
+    for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons, ViewMap, ExportMap, ViewGame})
         action(command)->setEnabled(hasActive);
     // A save Marrow could not walk to its end is shown but never written.
     if (hasActive && active->doc().IsReadOnly())
@@ -409,6 +424,34 @@ void CMainFrame::updateRecentFileActions()
         recent->setVisible(true);
     }
     recentPlaceholder_->setVisible(paths.isEmpty());
+}
+
+CMapWindow* CMainFrame::showMapWindow(MarrowDocument& document)
+{
+    CMapWindow* window = CMapWindow::showFor(document, this);
+    connect(window, &CMapWindow::exportRequested, &documents_, &CDocManagerEx::OnFileExportMap, Qt::UniqueConnection);
+    connect(window, &CMapWindow::squareClicked, this, &CMainFrame::selectOnGameWindow, Qt::UniqueConnection);
+    return window;
+}
+
+void CMainFrame::showSquareOnMap(MarrowDocument& document, int x, int y)
+{
+    CMapWindow* map = CMapWindow::findFor(document, this);
+    if (map == nullptr) {
+        map = showMapWindow(document);
+        // The keyboard stays in the table the user moves through.
+        if (auto* chooser = qobject_cast<QWidget*>(sender()))
+            chooser->activateWindow();
+    } else {
+        map->raise();
+    }
+    map->showSquare(x, y);
+}
+
+void CMainFrame::selectOnGameWindow(MarrowDocument& document, int x, int y)
+{
+    if (CGameWindow* game = CGameWindow::findFor(document, this))
+        game->selectAt(x, y);
 }
 
 void CMainFrame::fillWindowMenu()

@@ -9,6 +9,8 @@
 #include <array>
 
 class CDocManagerEx;
+class CMapWindow;
+class MarrowDocument;
 class KeyLockIndicators;
 class QLabel;
 class QMdiArea;
@@ -26,7 +28,7 @@ public:
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,
         ChooseGameFolder,
-        ViewMap, ExportMap,
+        ViewMap, ExportMap, ViewGame,
         Count
     };
 
@@ -70,6 +72,13 @@ private:
     void cascadeWindows();
     void scrollToOrigin();
     void openPendingFiles();
+    // The map window of document, opened and brought forward, wired to the documents and
+    // to the game window.
+    CMapWindow* showMapWindow(MarrowDocument& document);
+    // A city or unit chosen in a game window: its square centred and marked on the map.
+    void showSquareOnMap(MarrowDocument& document, int x, int y);
+    // A square clicked on a map: what stands there selected in the game window, if open.
+    void selectOnGameWindow(MarrowDocument& document, int x, int y);
 
     CDocManagerEx& documents_;
     RecentFileList& recentFiles_;

@@ -6,6 +6,7 @@
 #include "text/RaceNameText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolTip>
@@ -33,6 +35,8 @@ constexpr int kPanStep = 48;
 // The picture is drawn at most this many pixels per half square and scaled beyond.
 constexpr int kMaximumDrawnScale = 12;
 constexpr int kSwatchSize = 14;
+// A square shown on request is drawn at least this many pixels per half square.
+constexpr double kShownSquareZoom = 8.0;
 
 QColor toColor(map::Rgba colour)
 {
@@ -111,6 +115,7 @@ const QImage& MapCanvas::picture()
 void MapCanvas::zoomBy(double factor, QPointF anchor)
 {
     followsWindow_ = false;
+    centred_.reset();
     const double zoom = std::clamp(zoom_ * factor, kMinimumZoom, kMaximumZoom);
     // The point under the anchor stays where it is.
     origin_ = anchor - (anchor - origin_) * (zoom / zoom_);
@@ -135,12 +140,14 @@ void MapCanvas::fitToWindow()
     zoom_ = std::clamp(std::min(width() / across, height() / down), kMinimumZoom, kMaximumZoom);
     origin_ = QPointF((width() - across * zoom_) / 2.0, (height() - down * zoom_) / 2.0);
     followsWindow_ = true;
+    centred_.reset();
     update();
 }
 
 void MapCanvas::panBy(QPointF delta)
 {
     followsWindow_ = false;
+    centred_.reset();
     origin_ += delta;
     // Some of the map always stays in view.
     const double right = (map_.width() + 1.0) * zoom_;
@@ -175,9 +182,36 @@ void MapCanvas::paintEvent(QPaintEvent*)
     const double factor = zoom_ / pictureScale_;
     // Smoothing only where the picture is shrunk; enlarged squares keep sharp edges.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, factor < 1.0);
+    painter.save();
     painter.translate(origin_);
     painter.scale(factor, factor);
     painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+    if (marked_) {
+        // The square's outline and a ring around it, dark under light, to be seen on
+        // every terrain and at every zoom.
+        const QPointF centre = centreOf(marked_->x(), marked_->y());
+        const QPolygonF diamond({centre + QPointF(-zoom_, 0), centre + QPointF(0, -zoom_), centre + QPointF(zoom_, 0),
+                                 centre + QPointF(0, zoom_)});
+        const double ring = std::max(zoom_ * 1.8, 10.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        for (const auto& [colour, width] : {std::pair{QColor(0, 0, 0), 4.0}, std::pair{QColor(255, 230, 0), 2.0}}) {
+            painter.setPen(QPen(colour, width));
+            painter.drawPolygon(diamond);
+            painter.drawEllipse(centre, ring, ring);
+        }
+    }
+}
+
+void MapCanvas::showSquare(int x, int y)
+{
+    followsWindow_ = false;
+    zoom_ = std::max(zoom_, kShownSquareZoom);
+    origin_ = QPointF(width() / 2.0, height() / 2.0) - QPointF(x + 1.0, y + 1.0) * zoom_;
+    marked_ = QPoint(x, y);
+    centred_ = marked_;
+    update();
 }
 
 void MapCanvas::wheelEvent(QWheelEvent* event)
@@ -192,6 +226,7 @@ void MapCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         dragFrom_ = event->position().toPoint();
+        pressedAt_ = *dragFrom_;
         setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -209,9 +244,18 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        dragFrom_.reset();
-        setCursor(Qt::OpenHandCursor);
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragFrom_.reset();
+    setCursor(Qt::OpenHandCursor);
+    // A press and release on about one spot is a click, not a drag.
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    const QPointF at = (event->position() - origin_) / zoom_;
+    if (const auto square = map::squareAtPoint(map_, at.x(), at.y())) {
+        marked_ = QPoint(square->x, square->y);
+        update();
+        emit squareClicked(square->x, square->y);
     }
 }
 
@@ -240,6 +284,8 @@ void MapCanvas::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (followsWindow_)
         fitToWindow();
+    else if (centred_)
+        showSquare(centred_->x(), centred_->y());
 }
 
 void MapCanvas::showEvent(QShowEvent* event)
@@ -265,15 +311,21 @@ bool MapCanvas::event(QEvent* event)
 
 // --- CMapWindow -------------------------------------------------------------------------
 
+CMapWindow* CMapWindow::findFor(const MarrowDocument& document, const QWidget* parent)
+{
+    for (CMapWindow* window : parent->findChildren<CMapWindow*>(Qt::FindDirectChildrenOnly))
+        if (window->document() == &document)
+            return window;
+    return nullptr;
+}
+
 CMapWindow* CMapWindow::showFor(MarrowDocument& document, QWidget* parent)
 {
-    for (CMapWindow* window : parent->findChildren<CMapWindow*>(Qt::FindDirectChildrenOnly)) {
-        if (window->document() == &document) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-            return window;
-        }
+    if (CMapWindow* window = findFor(document, parent)) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return window;
     }
     auto* window = new CMapWindow(document, parent);
     window->show();
@@ -319,6 +371,10 @@ CMapWindow::CMapWindow(MarrowDocument& document, QWidget* parent)
         body->addWidget(legend);
         layout->addWidget(status_);
         connect(canvas_, &MapCanvas::hovered, status_, &QLabel::setText);
+        connect(canvas_, &MapCanvas::squareClicked, this, [this](int x, int y) {
+            if (!document_.isNull())
+                emit squareClicked(*document_, x, y);
+        });
 
         toolBar->addSeparator();
         QAction* zoomIn = toolBar->addAction(QStringLiteral("Zoom In"), canvas_, &MapCanvas::zoomIn);
@@ -371,6 +427,15 @@ void MapCanvas::mapChanged()
 QString CMapWindow::absenceText() const
 {
     return absence_ != nullptr ? absence_->text() : QString();
+}
+
+void CMapWindow::showSquare(int x, int y)
+{
+    if (canvas_ == nullptr)
+        return;
+    canvas_->showSquare(x, y);
+    if (const auto info = map_->describe(x, y))
+        status_->setText(squareText(*info, map_->nameEncoding()));
 }
 
 QWidget* CMapWindow::makeLegend()

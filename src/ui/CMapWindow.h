@@ -43,10 +43,16 @@ public:
     [[nodiscard]] QPointF centreOf(int x, int y) const;
     // The map it draws was read again: drawn anew, where the view stands.
     void mapChanged();
+    // Centres the view on square (x, y), near enough to see it, and marks it.
+    void showSquare(int x, int y);
+    // The square marked last, by showSquare() or a click; none at first.
+    [[nodiscard]] std::optional<QPoint> markedSquare() const noexcept { return marked_; }
 
 signals:
     // The text of the square under the mouse (empty when there is none).
     void hovered(const QString& text);
+    // A square was clicked (not dragged); it is marked.
+    void squareClicked(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +74,10 @@ private:
     QImage picture_;
     int pictureScale_ = 0;
     std::optional<QPoint> dragFrom_;
+    QPoint pressedAt_;
+    std::optional<QPoint> marked_;
+    // The square kept in the centre as the canvas is resized, until the user moves away.
+    std::optional<QPoint> centred_;
     // The whole map is shown until the user zooms or pans.
     bool followsWindow_ = true;
 };
@@ -77,6 +87,8 @@ class CMapWindow final : public QWidget {
 public:
     // The map window of document under parent, made and shown, or brought forward.
     static CMapWindow* showFor(MarrowDocument& document, QWidget* parent);
+    // The map window of document under parent; nullptr while it has none.
+    [[nodiscard]] static CMapWindow* findFor(const MarrowDocument& document, const QWidget* parent);
 
     [[nodiscard]] MarrowDocument* document() const { return document_; }
     // nullptr when the save has no map; then the window says why.
@@ -84,6 +96,8 @@ public:
     [[nodiscard]] const std::optional<marrow::map::WorldMap>& map() const noexcept { return map_; }
     // The text shown where the map would be; empty when there is a map.
     [[nodiscard]] QString absenceText() const;
+    // Centres the map on square (x, y) and marks it; nothing without a map.
+    void showSquare(int x, int y);
 
     // The picture written to a file, from the document's save; null without a map.
     [[nodiscard]] static QImage exportImage(const MarrowDocument& document, QString& why);
@@ -91,6 +105,8 @@ public:
 signals:
     // File > Export Map... for this window's document.
     void exportRequested(MarrowDocument& document);
+    // A square of document's map was clicked.
+    void squareClicked(MarrowDocument& document, int x, int y);
 
 private:
     CMapWindow(MarrowDocument& document, QWidget* parent);

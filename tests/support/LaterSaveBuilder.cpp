@@ -202,7 +202,7 @@ struct Composer {
             mapBlock();
         }
         for (std::uint32_t u = 0; u < plan.units; ++u) {
-            frame("UNIT", body(472, 53, {{20, 1}, {464, 2}}));
+            offsets.units.push_back(frame("UNIT", body(472, 53, {{20, 1}, {464, 2}})));
             frame("IDLS", body(8, 54, {{0, 1}, {4, 10}}));
             out.fill(40, 0xFF);
         }

@@ -84,6 +84,7 @@ struct LaterOffsets {
     std::vector<std::size_t> cityRecords;  // the first CITY body of each city group
     std::vector<std::size_t> cityNames;    // the fifth
     std::vector<std::size_t> colonies;     // CLNY bodies
+    std::vector<std::size_t> units;        // UNIT bodies
 };
 [[nodiscard]] LaterOffsets laterOffsets(const LaterSavePlan& save);
 

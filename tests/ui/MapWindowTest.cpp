@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace shelltest;
@@ -159,12 +160,16 @@ void MapWindowTest::zoomsAndPans()
     QTest::keyClick(canvas, Qt::Key_Left);
     QVERIFY(canvas->centreOf(2, 2).x() > start.x());
     const QPointF beforeDrag = canvas->centreOf(2, 2);
+    // A drag is no click: nothing is chosen on the map.
+    QSignalSpy clicks(canvas, &MapCanvas::squareClicked);
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(100, 100));
     QMouseEvent move(QEvent::MouseMove, QPointF(80, 130), canvas->mapToGlobal(QPointF(80, 130)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(80, 130));
     QCOMPARE(canvas->centreOf(2, 2), beforeDrag + QPointF(-20, 30));
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(!canvas->markedSquare());
 
     canvas->fitToWindow();
     QCOMPARE(canvas->zoom(), fitted);
