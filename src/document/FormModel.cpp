@@ -180,6 +180,12 @@ const FormCiv* FormModel::civ(int position) const
     return &civs[static_cast<std::size_t>(position)];
 }
 
+bool FormModel::playerBoxEnabled(int position) const
+{
+    const FormCiv* shown = civ(position);
+    return shown != nullptr && !shown->isPlayer && availability(FormControl::Player).enabled;
+}
+
 std::vector<FormCiv> FormModel::everyCivilisation() const
 {
     std::vector<FormCiv> all;

@@ -124,6 +124,16 @@ public:
 
     // Whether a control can be used for this save; a read-only save offers none.
     [[nodiscard]] FormAvailability availability(FormControl control) const;
+    // Whether the Player box of the civilisation at position can be ticked: the player's
+    // own cannot be unticked, only replaced by another, and the generation must offer it.
+    [[nodiscard]] bool playerBoxEnabled(int position) const;
+    // The characters the gold box takes from the keyboard (editing keys aside): digits, as
+    // the form's number style; a value such as -220 that came with the file stays editable.
+    static constexpr std::string_view kGoldKeyCharacters = "0123456789";
+    [[nodiscard]] static bool goldTakesCharacter(char32_t c) noexcept
+    {
+        return c < 0x80 && kGoldKeyCharacters.find(static_cast<char>(c)) != std::string_view::npos;
+    }
     [[nodiscard]] bool readOnly() const;
     [[nodiscard]] std::string readOnlyReason() const;
     [[nodiscard]] FormHelp help(FormControl control) const;

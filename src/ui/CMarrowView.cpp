@@ -415,8 +415,7 @@ void CMarrowView::showSelectedCiv()
     }
     const marrow::FormCiv& civ = civs[static_cast<std::size_t>(selectedIndex_)];
     playerCheck_->setChecked(civ.isPlayer);
-    // The player's own civilisation cannot be unchecked, only replaced by another.
-    playerCheck_->setEnabled(!civ.isPlayer && model().availability(marrow::FormControl::Player).enabled);
+    playerCheck_->setEnabled(model().playerBoxEnabled(selectedIndex_));
     // Text being typed that reads as the gold held stays as typed, cursor and all.
     const std::optional<std::int32_t> shown = marrow::parseFormInteger(goldEdit_->text().toStdString());
     if (!shown || *shown != civ.gold)
@@ -547,16 +546,15 @@ void CMarrowView::OnUpdate(int hint)
 
 bool CMarrowView::eventFilter(QObject* watched, QEvent* event)
 {
-    // The gold box takes digits only from the keyboard, as the template's number style
-    // does; editing keys and deleting stay free, also in a value such as -220 that came
-    // with the file.
+    // The gold box takes from the keyboard only what the model says; editing keys and
+    // deleting stay free.
     if (watched == goldEdit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Shortcuts such as Ctrl+A carry a letter too.
         const bool shortcut = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
         const QString text = key->text();
         const bool refused = !shortcut && std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c.isPrint() && (c < u'0' || c > u'9');
+            return c.isPrint() && !marrow::FormModel::goldTakesCharacter(c.unicode());
         });
         if (refused)
             return true;
