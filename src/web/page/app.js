@@ -2,6 +2,7 @@
 // what the model answers and passes every change to it; the rules live in the core, which
 // runs in a worker (worker.js).
 
+import {createGameTables} from './game-tables.js';
 
 const $ = (selector) => document.querySelector(selector);
 const control = (id) => document.querySelector(`[data-id="${id}"]`);
@@ -167,6 +168,7 @@ async function showState() {
     }
     showSelectedCiv();
     updateActions();
+    gameTables.refresh();
 }
 
 // A control that cannot be used says why in its tooltip; one that can gives its help.
@@ -244,6 +246,9 @@ async function follow(changes) {
     if (kinds.has('multi'))
         multi.checked = state.multi;
     updateActions();
+    // The tables follow every change, as the form does.
+    if (changes.length)
+        gameTables.refresh();
 }
 
 // A change handed to the core: its refusal, or '' once the page shows what it caused.
@@ -321,8 +326,9 @@ async function openFile(file, handle = null) {
     const started = performance.now();
     setBusy(true, `Opening ${file.name}…`);
     say('');
-    // The last document's picture goes at once: nothing shows a map it does not own.
+    // The last document's picture and tables go at once: nothing shows what it does not own.
     clearMap();
+    gameTables.clear();
     try {
         performance.mark('marrow-open-started');
         // The player agreed to leave the open document: the worker frees it while the file
@@ -372,6 +378,7 @@ async function openFile(file, handle = null) {
 
 function clearForm() {
     clearMap();
+    gameTables.clear();
     form.setAttribute('aria-disabled', 'true');
     $('#file-name').textContent = '';
     for (const box of form.querySelectorAll('input[type="text"]'))
@@ -518,6 +525,8 @@ let map = null;        // {width, height, scale, mapWidth, mapHeight} of the pic
 let mapZoom = 1;       // 1: the picture fits the width
 let mapGeneration = 0; // counts documents, so that a late map of an old one is dropped
 let cursor = null;     // {x, y}: the square the keys move
+let marked = null;     // {x, y}: the square of the city or unit selected in the tables
+const mapMark = $('#map-mark');
 
 async function showMap() {
     const generation = mapGeneration;
@@ -552,6 +561,7 @@ async function showMap() {
     mapCursor.hidden = true;
     mapSquare.textContent = '';
     showLegend(result.legend);
+    // A row selected before the map came keeps its mark: layOutMap places it.
     layOutMap();
     performance.mark('marrow-map-shown');
 }
@@ -559,6 +569,8 @@ async function showMap() {
 function clearMap() {
     ++mapGeneration;
     map = null;
+    marked = null;
+    placeMark();
     mapSection.hidden = true;
     mapShown.hidden = true;
     $('#map-note').textContent = '';
@@ -608,6 +620,7 @@ function layOutMap() {
     $('#map-zoom-out').disabled = mapZoom <= 1;
     $('#map-zoom-in').disabled = mapZoom >= 16;
     placeCursor();
+    placeMark();
 }
 
 // Zooms by a factor around a point of the view (CSS pixels from its top left corner).
@@ -637,6 +650,34 @@ function placeCursor() {
     mapCursor.style.left = `${map.scale * (cursor.x + 1) * factor - side / 2}px`;
     mapCursor.style.top = `${map.scale * (cursor.y + 1) * factor - side / 2}px`;
     mapCursor.hidden = false;
+}
+
+// A ring around the marked square, a few squares wide so that it shows at every zoom.
+function placeMark() {
+    if (!map || !marked) {
+        mapMark.hidden = true;
+        delete mapCanvas.dataset.marked;
+        return;
+    }
+    const factor = mapFactor();
+    const size = Math.max(18, 3 * map.scale * factor);
+    mapMark.style.width = mapMark.style.height = `${size}px`;
+    mapMark.style.left = `${map.scale * (marked.x + 1) * factor - size / 2}px`;
+    mapMark.style.top = `${map.scale * (marked.y + 1) * factor - size / 2}px`;
+    mapMark.hidden = false;
+    mapCanvas.dataset.marked = `${marked.x},${marked.y}`;
+}
+
+// Marks a square (null: none) and brings it to the middle of the map's view when the map
+// scrolls; the page itself stays where the player is.
+function markSquare(square) {
+    marked = square;
+    placeMark();
+    if (!map || !marked)
+        return;
+    const factor = mapFactor();
+    mapView.scrollLeft = map.scale * (marked.x + 1) * factor - mapView.clientWidth / 2;
+    mapView.scrollTop = map.scale * (marked.y + 1) * factor - mapView.clientHeight / 2;
 }
 
 function showSquare(square) {
@@ -1025,6 +1066,8 @@ window.addEventListener('beforeunload', (event) => {
     if (state?.modified || goldTyped || turnTyped)
         event.preventDefault();
 });
+
+const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? ''});
 
 // --- Start ------------------------------------------------------------------------------
 
