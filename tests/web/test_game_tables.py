@@ -214,6 +214,20 @@ class TablesTest(unittest.TestCase):
                 if what == "cities":
                     self.assertIn(f"City: {first[keys.index('name')]}", said.text)
 
+        # Zoomed in, the map scrolls inside its view: selecting a city far away brings it there.
+        for _ in range(4):
+            page.control("map-zoom-in").click()
+        choose_tab("cities")
+        rows = page.control("table-cities").find_elements(By.CSS_SELECTOR, "tbody tr")
+        for row in (rows[-1], rows[0]):
+            page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
+            row.click()
+            inside = page.driver.execute_script("""
+                const mark = arguments[0].getBoundingClientRect(), view = arguments[1].getBoundingClientRect();
+                return mark.left >= view.left && mark.right <= view.right && mark.top >= view.top && mark.bottom <= view.bottom;""",
+                page.control("map-mark"), page.driver.find_element(By.ID, "map-view"))
+            self.assertTrue(inside)
+
     def test_tables_follow_edits_and_go_with_their_document(self):
         page.open(DEMO)
         gold_column = page_table("civs")[0].index("gold")
