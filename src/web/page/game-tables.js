@@ -20,6 +20,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
     const section = byId('game-tables');
     const stopped = byId('game-stopped');
     const filter = byId('civ-filter');
+    const sorted = byId('game-sorted');
     const tabs = LISTS.map((list) => byId(`tab-${list}`));
     let answer = null;      // the core's last answer
     let generation = 0;     // counts reads, so that a late answer to an old one is dropped
@@ -61,6 +62,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         answer = null;
         section.hidden = true;
         stopped.textContent = '';
+        sorted.textContent = '';
         filter.replaceChildren();
         for (const list of LISTS) {
             table(list).tHead.replaceChildren();
@@ -200,6 +202,9 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
             // A second click on the same header reverses the order.
             sorts[list] = {column, descending: sort?.column === column ? !sort.descending : false};
             show(list);
+            // Said as well as shown by aria-sort, for a screen reader that does not read it out.
+            sorted.textContent = `${byId(`tab-${list}`).textContent} sorted by ${button.textContent}, `
+                + `${sorts[list].descending ? 'descending' : 'ascending'}.`;
             element.tHead.querySelector(`button[data-column="${column}"]`).focus();
         });
         if (!PLACED.has(list))
