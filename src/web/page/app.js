@@ -654,7 +654,9 @@ function placeCursor() {
 
 // A ring around the marked square, a few squares wide so that it shows at every zoom.
 function placeMark() {
-    if (!map || !marked) {
+    // A city or unit the save places off the map has no square to mark.
+    const onMap = map && marked && marked.x >= 0 && marked.x < map.mapWidth && marked.y >= 0 && marked.y < map.mapHeight;
+    if (!onMap) {
         mapMark.hidden = true;
         delete mapCanvas.dataset.marked;
         return;
@@ -673,7 +675,7 @@ function placeMark() {
 function markSquare(square) {
     marked = square;
     placeMark();
-    if (!map || !marked)
+    if (mapMark.hidden)
         return;
     const factor = mapFactor();
     mapView.scrollLeft = map.scale * (marked.x + 1) * factor - mapView.clientWidth / 2;

@@ -8,8 +8,9 @@ const LISTS = ['civs', 'cities', 'units', 'techs'];
 const PLACED = new Set(['cities', 'units']);
 const ALL = '-1';
 
-const escapes = {'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'};
-const escape = (text) => String(text).replace(/[&<>"']/g, (c) => escapes[c]);
+// A carriage return is written as a reference too: the parser would make a raw one a line feed.
+const escapes = {'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;', '\r': '&#13;'};
+const escape = (text) => String(text).replace(/[&<>"'\r]/g, (c) => escapes[c]);
 const collator = new Intl.Collator(undefined, {numeric: true, sensitivity: 'base'});
 
 const byId = (id) => document.getElementById(id);
