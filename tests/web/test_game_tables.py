@@ -28,6 +28,9 @@ MID_GAME = REALDATA / "contest-a-turn238.dcl.sav"
 # Uncompressed, so that its bytes can be altered in place.
 PLAIN_LATER = REALDATA / "later-gen-turn289.sav"
 LISTS = ("civs", "cities", "units", "techs")
+# Writes a small later save whose records hold out-of-range indices, empty names and
+# control characters: built with the tools (scripts/test builds them), skipped without.
+MAKE_DEMO_SAVE = pathlib.Path(os.environ.get("MARROW_MAKE_DEMO_SAVE", ROOT / "build" / "tools" / "make-demo-save"))
 
 server = None
 page = None
@@ -95,6 +98,14 @@ def header_button(what, key):
     return page.control(f"table-{what}").find_element(By.XPATH, f".//thead//button[text()='{key}']")
 
 
+def synthetic_later_save():
+    if not MAKE_DEMO_SAVE.is_file():
+        return None
+    path = pathlib.Path(scratch.name) / "synthetic-later.sav"
+    subprocess.run([str(MAKE_DEMO_SAVE), "--later", str(path)], check=True)
+    return path
+
+
 def scratch_file(name, data):
     path = pathlib.Path(scratch.name) / name
     path.write_bytes(data)
@@ -116,7 +127,7 @@ class TablesTest(unittest.TestCase):
                     self.assertFalse(shown(f"table-{what}"))
 
     def test_every_table_holds_what_the_cli_lists_and_the_filter_narrows_as_civ_does(self):
-        saves = [DEMO] + ([MID_GAME] if MID_GAME.is_file() else [])
+        saves = [DEMO] + [path for path in (synthetic_later_save(), MID_GAME) if path and path.is_file()]
         for path in saves:
             page.open(path)
             self.assert_tables_equal_the_cli(path)
@@ -131,8 +142,8 @@ class TablesTest(unittest.TestCase):
                 choose_civ(slot)
                 self.assert_tables_equal_the_cli(path, civ=slot)
             choose_civ(-1)
-        if not MID_GAME.is_file():
-            self.skipTest(f"no {MID_GAME.name} in {REALDATA}")
+        if not MID_GAME.is_file() or not MAKE_DEMO_SAVE.is_file():
+            self.skipTest(f"without {MID_GAME} or {MAKE_DEMO_SAVE}: only the saves there are compared")
 
     def test_a_save_whose_walk_stopped_says_so_above_the_tabs(self):
         if not PLAIN_LATER.is_file():
@@ -186,8 +197,8 @@ class TablesTest(unittest.TestCase):
                     self.assertEqual(page.driver.find_element(By.ID, f"panel-{other}").is_displayed(), other == what)
 
     def test_selecting_a_city_or_a_unit_marks_its_square_on_the_map(self):
-        if not MID_GAME.is_file():
-            self.skipTest(f"no {MID_GAME.name} in {REALDATA}")
+        if not MID_GAME.is_file() or not MAKE_DEMO_SAVE.is_file():
+            self.skipTest(f"without {MID_GAME} or {MAKE_DEMO_SAVE}: only the saves there are compared")
         page.open(MID_GAME)
         page.wait(lambda d: d.execute_script("return !document.getElementById('map-shown').hidden"), "the map")
         for what, select in (("cities", "click"), ("units", "enter")):
@@ -213,6 +224,18 @@ class TablesTest(unittest.TestCase):
                 page.wait(lambda _: said.text.startswith(f"({x}, {y})"), f"the square ({x}, {y}); said {said.text!r}")
                 if what == "cities":
                     self.assertIn(f"City: {first[keys.index('name')]}", said.text)
+
+        # A city the save places off the map has no square to mark.
+        synthetic = synthetic_later_save()
+        if synthetic:
+            page.open(synthetic)
+            page.wait(lambda d: d.execute_script("return !document.getElementById('map-shown').hidden"), "the map")
+            choose_tab("cities")
+            page.control("table-cities").find_element(By.CSS_SELECTOR, "tbody tr").click()
+            self.assertFalse(page.control("map-mark").is_displayed())
+            self.assertIsNone(page.control("map").get_attribute("data-marked"))
+            page.open(MID_GAME)
+            page.wait(lambda d: d.execute_script("return !document.getElementById('map-shown').hidden"), "the map")
 
         # Zoomed in, the map scrolls inside its view: selecting a city far away brings it there.
         for _ in range(4):
