@@ -7,92 +7,59 @@
 #include "text/NameDecoding.h"
 
 #include "document/FormModel.h"
+#include "document/GameTables.h"
 #include "document/GameView.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace marrow::cli {
 
 namespace {
 
-using Row = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
-template <class T>
-Row orNull(const std::optional<T>& value)
+Json jsonCell(const TableCell& cell)
 {
-    return value ? Row(*value) : Row(nullptr);
+    switch (cell.kind) {
+    case TableCell::Kind::Null:
+        return nullptr;
+    case TableCell::Kind::Integer:
+        return cell.integer;
+    case TableCell::Kind::Decimal:
+        return cell.decimal;
+    case TableCell::Kind::Text:
+        return cell.text;
+    case TableCell::Kind::List: {
+        Json items = Json::array();
+        for (const TableCell& item : cell.items)
+            items.push_back(jsonCell(item));
+        return items;
+    }
+    }
+    return nullptr;
 }
 
-Row civRow(const GameCivilisation& civ)
+// An array of objects whose keys keep the table's column order.
+Json jsonTable(const GameTable& table)
 {
-    return Row{{"slot", civ.slot},
-               {"name", civ.name},
-               {"government", orNull(civ.government)},
-               {"era", orNull(civ.era)},
-               {"techsKnown", orNull(civ.techsKnown)},
-               {"researching", orNull(civ.researching)},
-               {"cities", civ.cities},
-               {"units", orNull(civ.units)},
-               {"gold", civ.gold},
-               {"capital", orNull(civ.capital)},
-               {"squaresSeen", orNull(civ.squaresSeen)},
-               {"territory", orNull(civ.territory)},
-               {"landShare", orNull(civ.landShare)},
-               {"population", civ.population}};
-}
-
-Row cityRow(const GameContents& game, const GameCity& city)
-{
-    Row buildings = Row::array();
-    for (const std::int32_t b : city.buildings)
-        buildings.push_back(game.buildingName(b));
-    return Row{{"id", orNull(city.id)},           {"name", orNull(city.name)}, {"owner", city.owner},
-               {"x", orNull(city.x)},             {"y", orNull(city.y)},       {"size", city.size},
-               {"specialists", orNull(city.specialists)}, {"buildings", buildings}, {"culture", orNull(city.culture)}};
-}
-
-Row unitRow(const GameUnit& unit)
-{
-    return Row{{"id", unit.id},
-               {"type", unit.type},
-               {"typeIndex", unit.typeIndex},
-               {"owner", unit.owner},
-               {"nationality", unit.nationality},
-               {"x", unit.x},
-               {"y", unit.y},
-               {"experience", unit.experience},
-               {"experienceLevel", unit.experienceLevel},
-               {"damage", unit.damage},
-               {"carriedBy", orNull(unit.carriedBy)}};
-}
-
-Row techRow(const GameTech& tech)
-{
-    return Row{{"index", tech.index},       {"name", tech.name},
-               {"era", orNull(tech.era)},   {"cost", orNull(tech.cost)},
-               {"prerequisites", tech.prerequisites}, {"knownBy", tech.knownBy}};
+    Json rows = Json::array();
+    for (const std::vector<TableCell>& cells : table.rows) {
+        Json row = Json::object();
+        for (std::size_t i = 0; i < table.keys.size(); ++i)
+            row[table.keys[i]] = jsonCell(cells[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-std::string csvField(const Row& value)
+std::string csvField(const std::string& text)
 {
-    std::string text;
-    if (value.is_null())
-        return text;
-    if (value.is_string()) {
-        text = value.get<std::string>();
-    } else if (value.is_array()) {
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (i != 0)
-                text += ';';
-            text += value[i].is_string() ? value[i].get<std::string>() : value[i].dump();
-        }
-    } else {
-        text = value.dump();
-    }
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -104,44 +71,21 @@ std::string csvField(const Row& value)
     return quoted + '"';
 }
 
-std::string csvTable(const Row& rows, const std::vector<std::string>& keys)
+std::string csvTable(const GameTable& table)
 {
     std::string text;
-    const auto separate = [&text](bool first) {
-        if (!first)
-            text += ',';
-    };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        separate(i == 0);
-        text += keys[i];
-    }
-    text += "\r\n";
-    for (const Row& row : rows) {
-        bool first = true;
-        for (const auto& [key, value] : row.items()) {
-            separate(first);
-            first = false;
-            text += csvField(value);
+    const auto line = [&text](const auto& fields, const auto& field) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i != 0)
+                text += ',';
+            text += csvField(field(fields[i]));
         }
         text += "\r\n";
-    }
+    };
+    line(table.keys, [](const std::string& key) { return key; });
+    for (const std::vector<TableCell>& cells : table.rows)
+        line(cells, [](const TableCell& cell) { return cellText(cell, ";"); });
     return text;
-}
-
-struct Table {
-    Row rows = Row::array();
-    std::vector<std::string> keys;
-};
-
-// The keys of a table, from a row made of defaults.
-template <class Make>
-std::vector<std::string> keysOf(const Make& make)
-{
-    std::vector<std::string> keys;
-    const Row row = make();
-    for (const auto& [key, value] : row.items())
-        keys.push_back(key);
-    return keys;
 }
 
 } // namespace
@@ -164,7 +108,8 @@ int runList(const std::vector<std::string>& arguments)
         return kExitUsage;
     }
     const std::string& what = positional[0];
-    if (what != "civs" && what != "cities" && what != "units" && what != "techs") {
+    const std::optional<GameList> list = gameListNamed(what);
+    if (!list) {
         printError("marrow-cli list: unknown list \"" + what + "\" (one of civs, cities, units, techs)");
         return kExitUsage;
     }
@@ -195,48 +140,15 @@ int runList(const std::vector<std::string>& arguments)
         doc.SetRaceNameEncoding(**encoding);
     const FormModel form(doc, decodeName);
     const GameContents game = readGame(doc, form);
-    if (what == "units" && !game.unitsMissing.empty()) {
-        printError("marrow-cli list units: " + game.unitsMissing);
+    if (const std::string& missing = missingReason(game, *list); !missing.empty()) {
+        printError("marrow-cli list " + what + ": " + missing);
         return kExitFileError;
     }
-    if (what == "techs" && !game.techsMissing.empty()) {
-        printError("marrow-cli list techs: " + game.techsMissing);
-        return kExitFileError;
-    }
-    if (!game.stopped.empty())
-        printError("marrow-cli list: the save is listed only as far as Marrow could read it. " + game.stopped);
+    if (const std::string note = stoppedNote(game); !note.empty())
+        printError("marrow-cli list: " + note);
 
-    Table table;
-    if (what == "civs") {
-        table.keys = keysOf([] { return civRow({}); });
-        for (const GameCivilisation& row : game.civilisations)
-            if (!civ || row.slot == *civ)
-                table.rows.push_back(civRow(row));
-    } else if (what == "cities") {
-        table.keys = keysOf([&game] { return cityRow(game, {}); });
-        for (const GameCity& row : game.cities)
-            if (!civ || row.owner == *civ)
-                table.rows.push_back(cityRow(game, row));
-    } else if (what == "units") {
-        table.keys = keysOf([] { return unitRow({}); });
-        for (const GameUnit& row : game.units)
-            if (!civ || row.owner == *civ)
-                table.rows.push_back(unitRow(row));
-    } else {
-        table.keys = keysOf([] { return techRow({}); });
-        const auto known = [&game, &civ](const GameTech& tech) {
-            if (!civ)
-                return true;
-            for (const GameCivilisation& row : game.civilisations)
-                if (row.slot == *civ)
-                    return std::binary_search(row.techs.begin(), row.techs.end(), tech.index);
-            return false;
-        };
-        for (const GameTech& row : game.techs)
-            if (known(row))
-                table.rows.push_back(techRow(row));
-    }
-    printOut(format == "csv" ? csvTable(table.rows, table.keys) : indentedJson(table.rows));
+    const GameTable table = gameTable(game, *list, civ);
+    printOut(format == "csv" ? csvTable(table) : indentedJson(jsonTable(table)));
     return kExitOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include "document/CMarrowDoc.h"
 #include "document/FormModel.h"
+#include "document/GameTables.h"
+#include "document/GameView.h"
 #include "document/SaveDocument.h"
 #include "map/MapImage.h"
 #include "later/LaterLayout.h"
@@ -149,6 +151,51 @@ std::string printable(std::string_view text)
         out.append(text.substr(at, length));
         at += length;
     }
+    return out;
+}
+
+// A cell as the page shows it: null, the core's text, or a list's items, a wonder as
+// {text, wonder}, so that the page can mark it.
+val cellToJs(const TableCell& cell)
+{
+    if (cell.kind == TableCell::Kind::Null)
+        return val::null();
+    if (cell.kind != TableCell::Kind::List)
+        return val(cellText(cell, "; "));
+    val items = val::array();
+    for (const TableCell& item : cell.items) {
+        if (!item.wonder) {
+            items.call<void>("push", cellText(item, "; "));
+            continue;
+        }
+        val marked = val::object();
+        marked.set("text", cellText(item, "; "));
+        marked.set("wonder", true);
+        items.call<void>("push", marked);
+    }
+    return items;
+}
+
+// {keys, numeric, rows, missing}: numeric says which columns sort as numbers, missing why
+// the save does not hold the list.
+val tableToJs(const GameContents& game, GameList list, std::optional<std::int32_t> civ)
+{
+    const GameTable table = gameTable(game, list, civ);
+    val numeric = val::array();
+    for (std::size_t column = 0; column < table.keys.size(); ++column)
+        numeric.call<void>("push", isNumericColumn(table, column));
+    val rows = val::array();
+    for (const std::vector<TableCell>& cells : table.rows) {
+        val row = val::array();
+        for (const TableCell& cell : cells)
+            row.call<void>("push", cellToJs(cell));
+        rows.call<void>("push", row);
+    }
+    val out = val::object();
+    out.set("keys", stringList(table.keys));
+    out.set("numeric", numeric);
+    out.set("rows", rows);
+    out.set("missing", missingReason(game, list));
     return out;
 }
 
@@ -498,6 +545,35 @@ public:
         return doc_.IsModified();
     }
 
+    // The game's four tables, as marrow-cli list gives them: {open, stopped, civilisations,
+    // tables}; civilisations are the filter's choices [{slot, name}], tables {civs, cities,
+    // units, techs}. With a slot (0-31), only what `--civ SLOT` lists; -1 for all.
+    [[nodiscard]] val gameTables(int civ) const
+    {
+        val out = val::object();
+        out.set("open", model_ != nullptr);
+        if (!model_)
+            return out;
+        const GameContents game = readGame(doc_, *model_);
+        const std::optional<std::int32_t> only = civ >= 0 ? std::optional<std::int32_t>(civ) : std::nullopt;
+        val choices = val::array();
+        for (const GameCivilisation& row : game.civilisations) {
+            val choice = val::object();
+            choice.set("slot", row.slot);
+            choice.set("name", row.name);
+            choices.call<void>("push", choice);
+        }
+        val tables = val::object();
+        tables.set("civs", tableToJs(game, GameList::Civilisations, only));
+        tables.set("cities", tableToJs(game, GameList::Cities, only));
+        tables.set("units", tableToJs(game, GameList::Units, only));
+        tables.set("techs", tableToJs(game, GameList::Technologies, only));
+        out.set("stopped", printable(stoppedNote(game)));
+        out.set("civilisations", choices);
+        out.set("tables", tables);
+        return out;
+    }
+
     // The open save's map as {ok, why, width, height, scale, bytes, legend}: RGBA rows at
     // the largest scale (up to 8 pixels per half square) whose picture is at most
     // kMapWidth pixels wide; why says in words why there is none; legend lists the
@@ -724,6 +800,7 @@ EMSCRIPTEN_BINDINGS(marrow)
         .function("open", &Session::open)
         .function("close", &Session::close)
         .function("state", &Session::state)
+        .function("gameTables", &Session::gameTables)
         .function("worldMap", &Session::worldMap)
         .function("squareAtPoint", &Session::squareAtPoint)
         .function("squareAt", &Session::squareAt)

@@ -2,6 +2,7 @@
 // what the model answers and passes every change to it; the rules live in the core, which
 // runs in a worker (worker.js).
 
+import {createGameTables} from './game-tables.js';
 
 const $ = (selector) => document.querySelector(selector);
 const control = (id) => document.querySelector(`[data-id="${id}"]`);
@@ -170,6 +171,7 @@ async function showState() {
     showSelectedCiv();
     showRules();
     updateActions();
+    gameTables.refresh();
 }
 
 // A control that cannot be used says why in its tooltip; one that can gives its help.
@@ -247,6 +249,9 @@ async function follow(changes) {
     if (kinds.has('multi'))
         multi.checked = state.multi;
     updateActions();
+    // The tables follow every change, as the form does.
+    if (changes.length)
+        gameTables.refresh();
 }
 
 // A change handed to the core: its refusal, or '' once the page shows what it caused.
@@ -324,8 +329,9 @@ async function openFile(file, handle = null) {
     const started = performance.now();
     setBusy(true, `Opening ${file.name}…`);
     say('');
-    // The last document's picture goes at once: nothing shows a map it does not own.
+    // The last document's picture and tables go at once: nothing shows what it does not own.
     clearMap();
+    gameTables.clear();
     try {
         performance.mark('marrow-open-started');
         // The player agreed to leave the open document: the worker frees it while the file
@@ -377,6 +383,7 @@ async function openFile(file, handle = null) {
 
 function clearForm() {
     clearMap();
+    gameTables.clear();
     form.setAttribute('aria-disabled', 'true');
     $('#file-name').textContent = '';
     for (const box of form.querySelectorAll('input[type="text"]'))
@@ -710,6 +717,8 @@ let map = null;        // {width, height, scale, mapWidth, mapHeight} of the pic
 let mapZoom = 1;       // 1: the picture fits the width
 let mapGeneration = 0; // counts documents, so that a late map of an old one is dropped
 let cursor = null;     // {x, y}: the square the keys move
+let marked = null;     // {x, y}: the square of the city or unit selected in the tables
+const mapMark = $('#map-mark');
 
 async function showMap() {
     const generation = mapGeneration;
@@ -744,6 +753,7 @@ async function showMap() {
     mapCursor.hidden = true;
     mapSquare.textContent = '';
     showLegend(result.legend);
+    // A row selected before the map came keeps its mark: layOutMap places it.
     layOutMap();
     performance.mark('marrow-map-shown');
 }
@@ -751,6 +761,8 @@ async function showMap() {
 function clearMap() {
     ++mapGeneration;
     map = null;
+    marked = null;
+    placeMark();
     mapSection.hidden = true;
     mapShown.hidden = true;
     $('#map-note').textContent = '';
@@ -800,6 +812,7 @@ function layOutMap() {
     $('#map-zoom-out').disabled = mapZoom <= 1;
     $('#map-zoom-in').disabled = mapZoom >= 16;
     placeCursor();
+    placeMark();
 }
 
 // Zooms by a factor around a point of the view (CSS pixels from its top left corner).
@@ -829,6 +842,36 @@ function placeCursor() {
     mapCursor.style.left = `${map.scale * (cursor.x + 1) * factor - side / 2}px`;
     mapCursor.style.top = `${map.scale * (cursor.y + 1) * factor - side / 2}px`;
     mapCursor.hidden = false;
+}
+
+// A ring around the marked square, a few squares wide so that it shows at every zoom.
+function placeMark() {
+    // A city or unit the save places off the map has no square to mark.
+    const onMap = map && marked && marked.x >= 0 && marked.x < map.mapWidth && marked.y >= 0 && marked.y < map.mapHeight;
+    if (!onMap) {
+        mapMark.hidden = true;
+        delete mapCanvas.dataset.marked;
+        return;
+    }
+    const factor = mapFactor();
+    const size = Math.max(18, 3 * map.scale * factor);
+    mapMark.style.width = mapMark.style.height = `${size}px`;
+    mapMark.style.left = `${map.scale * (marked.x + 1) * factor - size / 2}px`;
+    mapMark.style.top = `${map.scale * (marked.y + 1) * factor - size / 2}px`;
+    mapMark.hidden = false;
+    mapCanvas.dataset.marked = `${marked.x},${marked.y}`;
+}
+
+// Marks a square (null: none) and brings it to the middle of the map's view when the map
+// scrolls; the page itself stays where the player is.
+function markSquare(square) {
+    marked = square;
+    placeMark();
+    if (mapMark.hidden)
+        return;
+    const factor = mapFactor();
+    mapView.scrollLeft = map.scale * (marked.x + 1) * factor - mapView.clientWidth / 2;
+    mapView.scrollTop = map.scale * (marked.y + 1) * factor - mapView.clientHeight / 2;
 }
 
 function showSquare(square) {
@@ -1217,6 +1260,8 @@ window.addEventListener('beforeunload', (event) => {
     if (state?.modified || goldTyped || turnTyped)
         event.preventDefault();
 });
+
+const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? ''});
 
 // --- Start ------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 const VERSION = '@BUILD@';
 const CACHE = `marrow-${VERSION}`;
 const FILES = ['./', 'index.html', 'app.js', 'worker.js', 'style.css', 'marrow.js', 'marrow-wasm.js',
-    'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+    'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'game-tables.js', 'game-tables.css'];
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)));
