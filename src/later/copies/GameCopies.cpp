@@ -339,7 +339,6 @@ EditPlan BuildingCopies::set(std::int32_t cityId, std::int32_t building, bool pr
     if (building < 0 || b >= rules_->buildings.size() || b >= static_cast<std::uint32_t>(save_.rules()->bldgCount) || !arrays)
         return EditPlan::refuse("There is no building " + std::to_string(building) + " in the rules.");
     std::optional<CityRecord> city;
-    std::optional<CityRecord> oldCapital;
     for (std::size_t i = 0; i < save_.cityCount(); ++i) {
         const CityRecord candidate = save_.city(i);
         if (candidate.id() == cityId)
@@ -597,10 +596,10 @@ void MapCopies::check(std::vector<Disagreement>& out) const
     if (!save_.layout().map)
         return;
     std::array<std::int32_t, kSlotCount> seen{};
-    for (std::size_t k = 0; k < save_.layout().map->tiles.size(); ++k) {
-        const std::uint32_t mask = save_.square(k).seenMask();
-        for (std::size_t slot = 0; slot < kSlotCount; ++slot)
-            seen[slot] += static_cast<std::int32_t>((mask >> slot) & 1u);
+    for (const auto& tiles : save_.layout().map->tiles) {
+        // Only the visibility section: this runs after every edit a fuzz sequence makes.
+        for (std::uint32_t mask = RecordBytes::section(save_.image(), tiles[3]).u32(MapSquare::kSeenMask); mask != 0; mask &= mask - 1)
+            ++seen[static_cast<std::size_t>(std::countr_zero(mask))];
     }
     for (const std::int32_t slot : slotsInUse(save_)) {
         const auto player = save_.player(slot);
