@@ -251,7 +251,7 @@ void CMainFrame::createActions()
                                    QStringLiteral("Game"));
     connect(viewGame, &QAction::triggered, this, [this]() {
         if (MarrowDocument* document = documents_.activeDocument())
-            connect(CGameWindow::showFor(*document, this), &CGameWindow::squareChosen, this, &CMainFrame::showSquareOnMap,
+            connect(CGameWindow::showFor(*document, documents_.prompter(), this), &CGameWindow::squareChosen, this, &CMainFrame::showSquareOnMap,
                     Qt::UniqueConnection);
     });
     QAction* exportMap = makeAction(ExportMap, QStringLiteral("&Export Map..."), QStringLiteral("Write the map of the active document as a PNG picture"),
