@@ -685,6 +685,9 @@ void CGameWindow::updateEditing()
     const marrow::FormModel& form = document_->form();
     undo_->setEnabled(doc.CanUndo() && !doc.IsReadOnly());
     redo_->setEnabled(doc.CanRedo() && !doc.IsReadOnly());
+    // The buttons name what they would take back or make again, as the page's do.
+    undo_->setText(undo_->isEnabled() ? fromCore(form.undoTitle()) : QStringLiteral("Undo"));
+    redo_->setText(redo_->isEnabled() ? fromCore(form.redoTitle()) : QStringLiteral("Redo"));
     undo_->setToolTip(fromCore(form.undoTitle()));
     redo_->setToolTip(fromCore(form.redoTitle()));
     fillCivilisationMenus();

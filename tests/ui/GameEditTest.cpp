@@ -209,6 +209,16 @@ void GameEditTest::makesTheCommandLinesBytes()
     QCOMPARE(documentBytes(document), edited);
     window->undoAction()->trigger();
     QCOMPARE(documentBytes(document), opened);
+
+    // Edit > Undo and Redo of the main window walk the same history.
+    QAction* mainUndo = shell.frame().action(Command::Undo);
+    QAction* mainRedo = shell.frame().action(Command::Redo);
+    QVERIFY(!mainUndo->isEnabled() && mainRedo->isEnabled());
+    mainRedo->trigger();
+    QCOMPARE(documentBytes(document), edited);
+    QVERIFY(mainUndo->isEnabled() && !mainRedo->isEnabled());
+    mainUndo->trigger();
+    QCOMPARE(documentBytes(document), opened);
 }
 
 void GameEditTest::asksBeforeTakingMore_data()
