@@ -145,7 +145,6 @@ public:
             box->setValue(value.toInt());
         } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             combo->setCurrentIndex(combo->findData(value));
-            combo->showPopup();
         }
     }
 
@@ -614,7 +613,9 @@ void CGameWindow::makeEditors()
 
     Page& units = pages_[index(Tab::Units)];
     units.table->setItemDelegate(new UnitFieldDelegate(*this, units.table));
-    units.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // A click on the selected row's field opens its editor too: the first click may have
+    // brought the map forward, which a double-click does not survive.
+    units.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     auto* unitModel = static_cast<UnitTableModel*>(units.model);
     connect(unitModel, &UnitTableModel::unitChangeRequested, this,
             [this](std::int32_t unit, UnitTableModel::Field field, std::int32_t value) {
