@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -150,6 +151,8 @@ void GameEditTest::makesTheCommandLinesBytes_data()
     QTest::addColumn<QString>("edit");
     QTest::newRow("a technology ticked") << QStringLiteral("tech");
     QTest::newRow("a building ticked in the checklist") << QStringLiteral("building");
+    QTest::newRow("an era granted from the toolbar") << QStringLiteral("era");
+    QTest::newRow("the map revealed from the toolbar") << QStringLiteral("map");
 }
 
 // The same edit makes the same bytes from the desktop and from marrow-cli; the window's
@@ -175,6 +178,28 @@ void GameEditTest::makesTheCommandLinesBytes()
         tick(*window, techCell(*window, found.slot, found.tech), true);
         QVERIFY(knows(*window, found.slot, found.tech));
         option = {QStringLiteral("--grant-tech"), QStringLiteral("%1=%2").arg(found.slot).arg(found.tech)};
+    } else if (edit == QStringLiteral("era") || edit == QStringLiteral("map")) {
+        // The last civilisation that can be edited, from the button's menu (and for an era,
+        // the last era of its submenu, which needs most), answering the question with yes.
+        const TechCase found = findTech(*window, Want::KnownPrerequisites);
+        const QString name = QString::fromStdString(std::ranges::find(window->game().civilisations, found.slot,
+                                                                      &marrow::GameCivilisation::slot)->name);
+        QAction* button = edit == QStringLiteral("era") ? window->grantEraAction() : window->revealAction();
+        QVERIFY(button->isEnabled());
+        const auto entries = button->menu()->actions();
+        const auto entry = std::ranges::find(entries, name, &QAction::text);
+        QVERIFY(entry != entries.end() && (*entry)->isEnabled());
+        shell.prompter.answers = {QMessageBox::Ok};
+        if (edit == QStringLiteral("map")) {
+            (*entry)->trigger();
+            option = {QStringLiteral("--reveal-map"), QString::number(found.slot)};
+        } else {
+            const auto eras = (*entry)->menu()->actions();
+            QCOMPARE(eras.size(), qsizetype(window->game().eras.size()));
+            eras.last()->trigger();
+            option = {QStringLiteral("--grant-era"), QStringLiteral("%1=%2").arg(found.slot).arg(eras.size() - 1)};
+            QVERIFY(shell.prompter.prompts.isEmpty() || shell.prompter.prompts.first().action.startsWith(QStringLiteral("Grant all ")));
+        }
     } else {
         // A city and a building it lacks that is no wonder.
         const marrow::GameContents& game = window->game();
