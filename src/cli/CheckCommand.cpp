@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "JsonText.h"
 
+#include "document/GameView.h"
 #include "later/copies/GameCopies.h"
 
 #include <nlohmann/json.hpp>
@@ -24,19 +25,6 @@ Json disagreementJson(const later::Disagreement& disagreement)
                 {disagreement.subjectKind, disagreement.subject},
                 {"offset", disagreement.offset},
                 {"copies", copies}};
-}
-
-std::string disagreementLine(const later::Disagreement& disagreement)
-{
-    std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject)
-        + " (offset " + std::to_string(disagreement.offset) + "):";
-    bool first = true;
-    for (const auto& [name, value] : disagreement.copies) {
-        line += first ? " " : ", ";
-        first = false;
-        line += name + " " + std::to_string(value);
-    }
-    return line;
 }
 
 } // namespace
@@ -59,28 +47,18 @@ int runCheck(const std::vector<std::string>& arguments)
     PrintingSink sink;
     if (!loadDocument(doc, parser.positionalArguments().front(), sink, &parser))
         return kExitFileError;
-    const later::LaterSave* save = doc.Later();
-    if (save == nullptr) {
-        printError("marrow-cli check: an early save's records keep no copies of its technologies, buildings or units "
-                   "that Marrow knows: it checks saves of the later generation.");
+    if (const std::string refusal = gameCheckRefusal(doc); !refusal.empty()) {
+        printError("marrow-cli check: " + refusal);
         return kExitFileError;
     }
-    if (save->layout().stop) {
-        printError("marrow-cli check: Marrow could not read the whole save, so its copies cannot be compared. "
-                   + doc.ReadOnlyReason());
-        return kExitFileError;
-    }
-    const std::vector<later::Disagreement> found = later::checkGame(*save);
+    const std::vector<later::Disagreement> found = later::checkGame(*doc.Later());
     if (parser.isSet("json")) {
         Json list = Json::array();
         for (const later::Disagreement& disagreement : found)
             list.push_back(disagreementJson(disagreement));
         printOut(indentedJson(Json{{"agree", found.empty()}, {"disagreements", list}}));
-    } else if (found.empty()) {
-        printOut("Every copy agrees.\n");
     } else {
-        for (const later::Disagreement& disagreement : found)
-            printOut(disagreementLine(disagreement) + "\n");
+        printOut(later::report(found));
     }
     return found.empty() ? kExitOk : kExitDisagreement;
 }

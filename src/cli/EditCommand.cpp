@@ -116,7 +116,7 @@ later::EditPlan planGameEdit(const CMarrowDoc& doc, const GameContents& game, co
 {
     const later::LaterSave* save = doc.Later();
     if (save == nullptr)
-        throw Refusal(given, "an early save's records do not keep the copies this edit must set; Marrow changes the game of later saves only");
+        throw Refusal(given, gameEditRefusal(doc));
     if (given.option == "grant-tech" || given.option == "revoke-tech" || given.option == "grant-era") {
         const auto [slotText, what] = splitAssignment(given);
         const std::int32_t slot = number(given, slotText);

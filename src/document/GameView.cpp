@@ -44,6 +44,41 @@ std::string GameContents::techName(std::int32_t index) const
     return notInRules("Technology", index);
 }
 
+std::string gameEditRefusal(const CMarrowDoc& doc)
+{
+    if (doc.Later() == nullptr)
+        return "An early save's records do not keep the copies this edit must set; Marrow changes the game of later saves only.";
+    if (doc.IsReadOnly())
+        return "The save is read-only: " + doc.ReadOnlyReason();
+    return {};
+}
+
+TechQuestion techQuestion(const GameContents& game, TechChange change, const std::string& civilisation, const std::string& asked,
+                          std::size_t askedCount, const std::vector<std::int32_t>& more)
+{
+    std::string names;
+    for (const std::int32_t tech : more)
+        names += (names.empty() ? "" : ", ") + game.techName(tech);
+    const std::string all = std::to_string(askedCount + more.size());
+    if (change == TechChange::Grant)
+        return {"Granting " + asked + " to " + civilisation + " takes what it does not know yet: " + names + ". Grant all " + all + "?",
+                "Grant all " + all};
+    return {"Removing " + asked + " from " + civilisation + " takes the known technologies that need it: " + names + ". Remove all "
+                + all + "?",
+            "Remove all " + all};
+}
+
+std::string gameCheckRefusal(const CMarrowDoc& doc)
+{
+    const later::LaterSave* save = doc.Later();
+    if (save == nullptr)
+        return "An early save's records keep no copies of its technologies, buildings or units that Marrow knows: "
+               "it checks saves of the later generation.";
+    if (save->layout().stop)
+        return "Marrow could not read the whole save, so its copies cannot be compared. " + doc.ReadOnlyReason();
+    return {};
+}
+
 namespace {
 
 constexpr const char* kEarlyUnits = "An early save's records do not say what its units are: Marrow lists units of the later generation only.";

@@ -31,6 +31,8 @@ public:
     CDocManagerEx(Prompter& prompter, FileDialog& fileDialog, RecentFileList& recentFiles, QObject* parent = nullptr);
     ~CDocManagerEx() override;
 
+    // The one prompter, for the windows that ask questions of their own.
+    [[nodiscard]] Prompter& prompter() const noexcept { return prompter_; }
     // Where the file dialogs start; empty: the dialog's own default.
     void setSavesDir(const QString& dir) { savesDir_ = dir; }
     // The area that holds the child windows, and the window that owns dialogs.

@@ -2,10 +2,24 @@
 
 #include "GameTableModels.h"
 #include "MarrowDocument.h"
+#include "Prompter.h"
+#include "document/GameColumns.h"
 #include "document/GameView.h"
+#include "later/copies/GameCopies.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -29,8 +43,209 @@ namespace {
 constexpr int kWidestColumn = 420;
 constexpr int kMarginAroundText = 8;
 constexpr int kNarrowest = 720;
+// Damage is kept below the level's hit points by the core; the box only keeps it a number.
+constexpr int kMostDamage = 255;
+
+// A civilisation's technology cell: the tick alone, centred, toggled by a click on it or
+// by Space. The ✓ stays the cell's text, for Find and for the eye where no tick is offered.
+class KnownDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const QStyle* style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        QStyleOptionViewItem tick = cell;
+        tick.rect = tickRect(option);
+        tick.state = (option.state & QStyle::State_Enabled)
+            | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &tick, painter, cell.widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
+    {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !tickRect(option).contains(mouse->position().toPoint()))
+                return false;
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return false;
+        } else {
+            // A double-click on the tick is two clicks, not an edit.
+            return event->type() == QEvent::MouseButtonDblClick && tickRect(option).contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
+        const bool known = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, known ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static QRect tickRect(const QStyleOptionViewItem& option)
+    {
+        const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+        const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget));
+        return QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
+    }
+};
+
+// A unit's type, owner and experience as lists of what the save names, its damage as a
+// number; the value chosen is handed to the model, which asks the window to plan it.
+class UnitFieldDelegate final : public QStyledItemDelegate {
+public:
+    UnitFieldDelegate(const CGameWindow& window, QObject* parent)
+        : QStyledItemDelegate(parent), window_(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        using Field = UnitTableModel::Field;
+        const auto field = static_cast<Field>(index.column());
+        if (field == Field::Damage) {
+            auto* box = new QSpinBox(parent);
+            box->setRange(0, kMostDamage);
+            box->setFrame(false);
+            return box;
+        }
+        const marrow::GameContents& game = window_.game();
+        auto* combo = new QComboBox(parent);
+        combo->setFrame(false);
+        if (field == Field::Owner) {
+            for (const marrow::GameCivilisation& civ : game.civilisations)
+                combo->addItem(QString::fromStdString(civ.name), civ.slot);
+        } else {
+            const std::vector<std::string>& names = field == Field::Type ? game.unitTypes : game.experienceLevels;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                combo->addItem(QString::fromStdString(names[i]), static_cast<int>(i));
+        }
+        // A choice is made when it is picked, as a tick is.
+        connect(combo, &QComboBox::activated, this, [this, combo]() {
+            auto* self = const_cast<UnitFieldDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+        return combo;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        if (auto* box = qobject_cast<QSpinBox*>(editor)) {
+            box->setValue(value.toInt());
+        } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(combo->findData(value));
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QSpinBox*>(editor)) {
+            box->interpretText();
+            if (box->value() != index.data(Qt::EditRole).toInt())
+                model->setData(index, box->value(), Qt::EditRole);
+        } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QVariant chosen = combo->currentData();
+            if (chosen.isValid() && chosen != index.data(Qt::EditRole))
+                model->setData(index, chosen, Qt::EditRole);
+        }
+    }
+
+private:
+    const CGameWindow& window_;
+};
+
+QString fromCore(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
+
+// A city's buildings as a checklist, wonders marked: each tick is one edit through the
+// window, and the list follows the document (a capital's building moves, a wonder leaves
+// another city).
+class BuildingsDialog final : public QDialog {
+public:
+    BuildingsDialog(CGameWindow& window, std::int32_t city)
+        : QDialog(&window), window_(window), city_(city)
+    {
+        setObjectName(QStringLiteral("GameBuildings"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        heading_ = new QLabel(this);
+        layout->addWidget(heading_);
+        list_ = new QListWidget(this);
+        list_->setObjectName(QStringLiteral("GameBuildingList"));
+        layout->addWidget(list_, 1);
+        status_ = new QLabel(this);
+        status_->setObjectName(QStringLiteral("GameBuildingStatus"));
+        status_->setWordWrap(true);
+        layout->addWidget(status_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+        layout->addWidget(buttons);
+        refresh();
+        connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            const std::int32_t building = item->data(Qt::UserRole).toInt();
+            const bool present = item->checkState() == Qt::Checked;
+            window_.setBuilding(city_, building, present);
+            // Refused or unchanged: the tick goes back to what the save holds.
+            refresh();
+            status_->setText(window_.statusText());
+        });
+        resize(360, 480);
+    }
+
+    [[nodiscard]] std::int32_t city() const noexcept { return city_; }
+    [[nodiscard]] QListWidget* list() const noexcept { return list_; }
+
+    void refresh()
+    {
+        const marrow::GameContents& game = window_.game();
+        const auto city = std::ranges::find(game.cities, std::optional<std::int32_t>(city_), &marrow::GameCity::id);
+        if (city == game.cities.end()) {
+            close();
+            return;
+        }
+        const QString name = city->name ? fromCore(*city->name) : QStringLiteral("City %1").arg(city_);
+        setWindowTitle(QStringLiteral("Buildings of %1").arg(name));
+        heading_->setText(QStringLiteral("The buildings of %1 (id %2). %3 marks a wonder.").arg(name).arg(city_).arg(QString::fromUtf8(marrow::kWonderMark)));
+        const QSignalBlocker blocker(list_);
+        if (list_->count() != static_cast<int>(game.buildings.size())) {
+            list_->clear();
+            for (std::size_t b = 0; b < game.buildings.size(); ++b) {
+                const auto index = static_cast<std::int32_t>(b);
+                const QString mark = game.isWonder(index) ? QString::fromUtf8(marrow::kWonderMark) + u' ' : QString();
+                auto* item = new QListWidgetItem(mark + fromCore(game.buildings[b].name), list_);
+                item->setData(Qt::UserRole, index);
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            }
+        }
+        for (int row = 0; row < list_->count(); ++row) {
+            QListWidgetItem* item = list_->item(row);
+            const bool present = std::ranges::binary_search(city->buildings, item->data(Qt::UserRole).toInt());
+            item->setCheckState(present ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+
+private:
+    CGameWindow& window_;
+    std::int32_t city_;
+    QLabel* heading_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QLabel* status_ = nullptr;
+};
 
 CGameWindow* CGameWindow::findFor(const MarrowDocument& document, const QWidget* parent)
 {
@@ -40,7 +255,7 @@ CGameWindow* CGameWindow::findFor(const MarrowDocument& document, const QWidget*
     return nullptr;
 }
 
-CGameWindow* CGameWindow::showFor(MarrowDocument& document, QWidget* parent)
+CGameWindow* CGameWindow::showFor(MarrowDocument& document, Prompter& prompter, QWidget* parent)
 {
     if (CGameWindow* window = findFor(document, parent)) {
         window->showNormal();
@@ -48,20 +263,22 @@ CGameWindow* CGameWindow::showFor(MarrowDocument& document, QWidget* parent)
         window->activateWindow();
         return window;
     }
-    auto* window = new CGameWindow(document, parent);
+    auto* window = new CGameWindow(document, prompter, parent);
     window->show();
     return window;
 }
 
-CGameWindow::CGameWindow(MarrowDocument& document, QWidget* parent)
+CGameWindow::CGameWindow(MarrowDocument& document, Prompter& prompter, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , document_(&document)
+    , prompter_(prompter)
     , game_(std::make_shared<const marrow::GameContents>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("GameWindow"));
 
     auto* layout = new QVBoxLayout(this);
+    makeToolBar(*layout);
     stopped_ = new QLabel(this);
     stopped_->setObjectName(QStringLiteral("GameStopped"));
     stopped_->setWordWrap(true);
@@ -107,6 +324,13 @@ CGameWindow::CGameWindow(MarrowDocument& document, QWidget* parent)
         text_->selectAll();
     });
     addAction(find);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("GameStatus"));
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status_);
+    makeEditors();
 
     connect(civilisations_, &QComboBox::currentIndexChanged, this, &CGameWindow::applyCivilisationFilter);
     connect(text_, &QLineEdit::textChanged, this, &CGameWindow::applyTextFilter);
@@ -194,6 +418,9 @@ void CGameWindow::readContents()
     fillCivilisationFilter();
     for (Page& page : pages_)
         fitColumns(page);
+    updateEditing();
+    if (!buildings_.isNull())
+        buildings_->refresh();
 }
 
 void CGameWindow::fitColumns(Page& page)
@@ -319,4 +546,321 @@ void CGameWindow::updateTitle()
 {
     if (!document_.isNull())
         setWindowTitle(QStringLiteral("Game - %1").arg(document_->title()));
+}
+
+// --- Editing -------------------------------------------------------------------------------
+
+void CGameWindow::makeToolBar(QVBoxLayout& layout)
+{
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("GameToolBar"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout.setMenuBar(tools);
+
+    undo_ = tools->addAction(QStringLiteral("Undo"));
+    undo_->setObjectName(QStringLiteral("GameUndo"));
+    undo_->setShortcuts(QKeySequence::Undo);
+    redo_ = tools->addAction(QStringLiteral("Redo"));
+    redo_->setObjectName(QStringLiteral("GameRedo"));
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo_->setShortcuts(redoKeys);
+    // The keys act while this window has the focus; the form has its own.
+    for (QAction* step : {undo_, redo_})
+        step->setShortcutContext(Qt::WindowShortcut);
+    connect(undo_, &QAction::triggered, this, [this]() {
+        if (!document_.isNull())
+            (void)document_->form().undo();
+    });
+    connect(redo_, &QAction::triggered, this, [this]() {
+        if (!document_.isNull())
+            (void)document_->form().redo();
+    });
+    tools->addSeparator();
+
+    // The era and the civilisation are chosen from the button's menus.
+    grantEraMenu_ = new QMenu(this);
+    grantEraMenu_->setToolTipsVisible(true);
+    grantEra_ = tools->addAction(QString::fromUtf8("Grant Era…"));
+    grantEra_->setObjectName(QStringLiteral("GameGrantEra"));
+    grantEra_->setMenu(grantEraMenu_);
+    revealMenu_ = new QMenu(this);
+    revealMenu_->setToolTipsVisible(true);
+    reveal_ = tools->addAction(QString::fromUtf8("Reveal Map to…"));
+    reveal_->setObjectName(QStringLiteral("GameRevealMap"));
+    reveal_->setMenu(revealMenu_);
+    for (QAction* withMenu : {grantEra_, reveal_})
+        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(withMenu)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    tools->addSeparator();
+
+    check_ = tools->addAction(QStringLiteral("Check"));
+    check_->setObjectName(QStringLiteral("GameCheck"));
+    check_->setToolTip(QStringLiteral("Whether every copy the save keeps of its technologies, buildings, units and the map seen agrees"));
+    connect(check_, &QAction::triggered, this, &CGameWindow::checkCopies);
+}
+
+void CGameWindow::makeEditors()
+{
+    Page& techs = pages_[index(Tab::Technologies)];
+    techs.table->setItemDelegate(new KnownDelegate(techs.table));
+    auto* techModel = static_cast<TechTableModel*>(techs.model);
+    // Planned after the click is over: the plan may ask, and the tables are read again.
+    connect(techModel, &TechTableModel::knownChangeRequested, this, [this](std::int32_t slot, std::int32_t tech, bool known) {
+        QMetaObject::invokeMethod(this, [this, slot, tech, known]() { setKnown(slot, tech, known); }, Qt::QueuedConnection);
+    });
+
+    Page& units = pages_[index(Tab::Units)];
+    units.table->setItemDelegate(new UnitFieldDelegate(*this, units.table));
+    // A click on the selected row's field opens its editor too: the first click may have
+    // brought the map forward, which a double-click does not survive.
+    units.table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    auto* unitModel = static_cast<UnitTableModel*>(units.model);
+    connect(unitModel, &UnitTableModel::unitChangeRequested, this,
+            [this](std::int32_t unit, UnitTableModel::Field field, std::int32_t value) {
+                QMetaObject::invokeMethod(this, [this, unit, field, value]() { setUnit(unit, field, value); }, Qt::QueuedConnection);
+            });
+
+    Page& cities = pages_[index(Tab::Cities)];
+    const auto cityOf = [proxy = cities.proxy](const QModelIndex& shown) {
+        return proxy->index(shown.row(), 0).data(GameTableModel::SortRole);
+    };
+    connect(cities.table, &QAbstractItemView::doubleClicked, this, [this, cityOf](const QModelIndex& shown) {
+        if (const QVariant id = cityOf(shown); id.isValid() && editRefusal().isEmpty())
+            editBuildings(id.toInt());
+    });
+    cities.table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cities.table, &QWidget::customContextMenuRequested, this, [this, cityOf, table = cities.table](const QPoint& at) {
+        const QVariant id = cityOf(table->indexAt(at));
+        if (!id.isValid())
+            return;
+        QMenu menu(this);
+        menu.setToolTipsVisible(true);
+        QAction* edit = menu.addAction(QString::fromUtf8("Buildings…"));
+        edit->setEnabled(editRefusal().isEmpty());
+        edit->setToolTip(editRefusal());
+        if (menu.exec(table->viewport()->mapToGlobal(at)) == edit)
+            editBuildings(id.toInt());
+    });
+}
+
+QString CGameWindow::editRefusal() const
+{
+    return document_.isNull() ? QString() : fromCore(marrow::gameEditRefusal(document_->doc()));
+}
+
+QString CGameWindow::statusText() const
+{
+    return status_->text();
+}
+
+void CGameWindow::say(const QString& text)
+{
+    status_->setText(text);
+}
+
+QString CGameWindow::civilisationText(std::int32_t slot) const
+{
+    for (const marrow::GameCivilisation& civ : game_->civilisations)
+        if (civ.slot == slot)
+            return fromCore(civ.name);
+    return QStringLiteral("slot %1").arg(slot);
+}
+
+void CGameWindow::updateEditing()
+{
+    if (document_.isNull())
+        return;
+    const marrow::CMarrowDoc& doc = document_->doc();
+    const QString refusal = editRefusal();
+    for (Page& page : pages_)
+        page.model->setEditRefusal(refusal);
+    if (const marrow::later::LaterSave* save = doc.Later(); save != nullptr) {
+        QHash<std::int32_t, QString> refusals;
+        for (const marrow::GameCivilisation& civ : game_->civilisations)
+            refusals.insert(civ.slot, fromCore(marrow::later::civilisationRefusal(*save, civ.slot)));
+        static_cast<TechTableModel*>(pages_[index(Tab::Technologies)].model)->setSlotRefusals(std::move(refusals));
+    }
+
+    const marrow::FormModel& form = document_->form();
+    undo_->setEnabled(doc.CanUndo() && !doc.IsReadOnly());
+    redo_->setEnabled(doc.CanRedo() && !doc.IsReadOnly());
+    // The buttons name what they would take back or make again, as the page's do.
+    undo_->setText(undo_->isEnabled() ? fromCore(form.undoTitle()) : QStringLiteral("Undo"));
+    redo_->setText(redo_->isEnabled() ? fromCore(form.redoTitle()) : QStringLiteral("Redo"));
+    undo_->setToolTip(fromCore(form.undoTitle()));
+    redo_->setToolTip(fromCore(form.redoTitle()));
+    fillCivilisationMenus();
+    for (QAction* edit : {grantEra_, reveal_}) {
+        edit->setEnabled(refusal.isEmpty());
+        if (!refusal.isEmpty())
+            edit->setToolTip(refusal);
+    }
+    if (refusal.isEmpty()) {
+        grantEra_->setToolTip(QStringLiteral("Make every technology of an era known to a civilisation, with what they need"));
+        reveal_->setToolTip(QStringLiteral("Show every square of the map to a civilisation"));
+    }
+    const QString checkRefusal = fromCore(marrow::gameCheckRefusal(doc));
+    check_->setEnabled(checkRefusal.isEmpty());
+    if (!checkRefusal.isEmpty())
+        check_->setToolTip(checkRefusal);
+    // Said once the window shows; an edit's words replace it.
+    if (!refusal.isEmpty())
+        say(refusal);
+}
+
+void CGameWindow::fillCivilisationMenus()
+{
+    grantEraMenu_->clear();
+    revealMenu_->clear();
+    const marrow::later::LaterSave* save = document_->doc().Later();
+    if (save == nullptr)
+        return;
+    for (const marrow::GameCivilisation& civ : game_->civilisations) {
+        const QString why = fromCore(marrow::later::civilisationRefusal(*save, civ.slot));
+        const QString name = fromCore(civ.name);
+        QAction* reveal = revealMenu_->addAction(name, this, [this, slot = civ.slot]() { revealMap(slot); });
+        QMenu* eras = grantEraMenu_->addMenu(name);
+        for (std::size_t era = 0; era < game_->eras.size(); ++era)
+            eras->addAction(fromCore(game_->eras[era]), this, [this, slot = civ.slot, era]() { grantEra(slot, static_cast<std::int32_t>(era)); });
+        for (QAction* entry : {reveal, eras->menuAction()}) {
+            entry->setEnabled(why.isEmpty());
+            entry->setToolTip(why);
+        }
+    }
+}
+
+void CGameWindow::execute(const marrow::later::EditPlan& plan)
+{
+    if (plan.refused()) {
+        say(fromCore(plan.refusal));
+    } else if (!plan.noChange.empty()) {
+        say(QStringLiteral("No change: %1").arg(fromCore(plan.noChange)));
+    } else {
+        say({});
+        (void)document_->doc().EditGame(plan.stores);
+    }
+}
+
+void CGameWindow::setKnown(std::int32_t slot, std::int32_t tech, bool known)
+{
+    if (document_.isNull() || document_->doc().Later() == nullptr) {
+        say(editRefusal());
+        return;
+    }
+    const marrow::later::TechnologyCopies techs(*document_->doc().Later());
+    const marrow::later::EditPlan plan = known ? techs.grant(slot, {tech}) : techs.revoke(slot, {tech});
+    const std::vector<std::int32_t> more = known ? techs.missingPrerequisites(slot, tech) : techs.knownDependents(slot, tech);
+    if (plan.stores.empty() || more.empty()) {
+        execute(plan);
+        return;
+    }
+    const marrow::TechQuestion question = marrow::techQuestion(*game_, known ? marrow::TechChange::Grant : marrow::TechChange::Revoke,
+                                                               civilisationText(slot).toStdString(), game_->techName(tech), 1, more);
+    if (prompter_.confirm(this, QStringLiteral("Technologies"), fromCore(question.text), fromCore(question.action)))
+        execute(plan);
+}
+
+void CGameWindow::grantEra(std::int32_t slot, std::int32_t era)
+{
+    if (document_.isNull() || document_->doc().Later() == nullptr) {
+        say(editRefusal());
+        return;
+    }
+    const marrow::later::TechnologyCopies techs(*document_->doc().Later());
+    const std::vector<std::int32_t> ofEra = techs.ofEra(era);
+    const marrow::later::EditPlan plan = techs.grant(slot, ofEra);
+    if (plan.stores.empty()) {
+        execute(plan);
+        return;
+    }
+    // What the era's technologies need from other eras is asked about, as for one.
+    std::vector<std::int32_t> more;
+    std::size_t asked = 0;
+    for (const std::int32_t tech : ofEra) {
+        const std::vector<std::int32_t> missing = techs.missingPrerequisites(slot, tech);
+        const marrow::GameCivilisation* civ = nullptr;
+        for (const marrow::GameCivilisation& candidate : game_->civilisations)
+            if (candidate.slot == slot)
+                civ = &candidate;
+        if (civ == nullptr || !std::ranges::binary_search(civ->techs, tech))
+            ++asked;
+        for (const std::int32_t needed : missing)
+            if (std::ranges::find(ofEra, needed) == ofEra.end() && std::ranges::find(more, needed) == more.end())
+                more.push_back(needed);
+    }
+    if (!more.empty()) {
+        const std::string eraName = static_cast<std::size_t>(era) < game_->eras.size() ? game_->eras[static_cast<std::size_t>(era)]
+                                                                                      : std::to_string(era);
+        const marrow::TechQuestion question = marrow::techQuestion(*game_, marrow::TechChange::Grant, civilisationText(slot).toStdString(),
+                                                                   "the technologies of " + eraName, asked, more);
+        if (!prompter_.confirm(this, QStringLiteral("Technologies"), fromCore(question.text), fromCore(question.action)))
+            return;
+    }
+    execute(plan);
+}
+
+void CGameWindow::setBuilding(std::int32_t city, std::int32_t building, bool present)
+{
+    if (document_.isNull() || document_->doc().Later() == nullptr) {
+        say(editRefusal());
+        return;
+    }
+    execute(marrow::later::BuildingCopies(*document_->doc().Later()).set(city, building, present));
+}
+
+void CGameWindow::setUnit(std::int32_t unit, UnitTableModel::Field field, std::int32_t value)
+{
+    if (document_.isNull() || document_->doc().Later() == nullptr) {
+        say(editRefusal());
+        return;
+    }
+    const marrow::later::UnitCopies units(*document_->doc().Later());
+    switch (field) {
+    case UnitTableModel::Field::Type: execute(units.setType(unit, value)); break;
+    case UnitTableModel::Field::Owner: execute(units.setOwner(unit, value)); break;
+    case UnitTableModel::Field::Experience: execute(units.setExperience(unit, value)); break;
+    case UnitTableModel::Field::Damage: execute(units.setDamage(unit, value)); break;
+    }
+}
+
+void CGameWindow::revealMap(std::int32_t slot)
+{
+    if (document_.isNull() || document_->doc().Later() == nullptr) {
+        say(editRefusal());
+        return;
+    }
+    execute(marrow::later::MapCopies(*document_->doc().Later()).reveal(slot));
+}
+
+void CGameWindow::editBuildings(std::int32_t city)
+{
+    if (!buildings_.isNull() && buildings_->city() != city)
+        buildings_->close();
+    if (buildings_.isNull())
+        buildings_ = new BuildingsDialog(*this, city);
+    buildings_->show();
+    buildings_->raise();
+    buildings_->activateWindow();
+}
+
+void CGameWindow::checkCopies()
+{
+    if (document_.isNull())
+        return;
+    const marrow::CMarrowDoc& doc = document_->doc();
+    if (const std::string refusal = marrow::gameCheckRefusal(doc); !refusal.empty()) {
+        prompter_.showMessage(this, QStringLiteral("Check"), fromCore(refusal), QMessageBox::Information);
+        return;
+    }
+    const std::vector<marrow::later::Disagreement> found = marrow::later::checkGame(*doc.Later());
+    const QString report = fromCore(marrow::later::report(found)).trimmed();
+    if (found.empty())
+        prompter_.showMessage(this, QStringLiteral("Check"), report, QMessageBox::Information);
+    else
+        prompter_.showDetailedMessage(this, QStringLiteral("Check"),
+                                      found.size() == 1 ? QStringLiteral("One fact's copies disagree:")
+                                                        : QStringLiteral("%1 disagreements among the copies of the save's facts:").arg(found.size()),
+                                      report, QMessageBox::Warning);
 }

@@ -182,9 +182,23 @@ void CMainFrame::createActions()
                                QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    // The editing commands have nothing to act on in this program; they stay greyed.
-    QAction* undo = makeAction(Undo, QStringLiteral("&Undo"), QStringLiteral("Undo the last action"), QStringLiteral("Undo"));
+    // Undo and Redo walk the active document's history, as the game window's do.
+    QAction* undo = makeAction(Undo, QStringLiteral("&Undo"), QStringLiteral("Undo the last change to the save"), QStringLiteral("Undo"));
     undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    connect(undo, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            (void)document->form().undo();
+    });
+    QAction* redo = makeAction(Redo, QStringLiteral("&Redo"), QStringLiteral("Make the last undone change again"), QStringLiteral("Redo"));
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcuts(redoKeys);
+    connect(redo, &QAction::triggered, this, [this]() {
+        if (MarrowDocument* document = documents_.activeDocument())
+            (void)document->form().redo();
+    });
+    // The clipboard and printing have nothing to act on in this program; they stay greyed.
     QAction* cut = makeAction(Cut, QStringLiteral("Cu&t"), QStringLiteral("Cut the selection and put it on the Clipboard"),
                               QStringLiteral("Cut"));
     cut->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
@@ -198,7 +212,7 @@ void CMainFrame::createActions()
     paste->setIcon(shellicons::buttonIcon(QStringLiteral("edit-paste"), QStringLiteral("paste")));
     QAction* print = makeAction(Print, QStringLiteral("&Print..."), QString());
     print->setIcon(shellicons::buttonIcon(QStringLiteral("document-print"), QStringLiteral("print")));
-    for (QAction* inert : {undo, cut, copy, paste, print})
+    for (QAction* inert : {cut, copy, paste, print})
         inert->setEnabled(false);
 
     QAction* toggleToolBar = makeAction(ToggleToolBar, QStringLiteral("&Toolbar"), QStringLiteral("Show or hide the toolbar"),
@@ -251,7 +265,7 @@ void CMainFrame::createActions()
                                    QStringLiteral("Game"));
     connect(viewGame, &QAction::triggered, this, [this]() {
         if (MarrowDocument* document = documents_.activeDocument())
-            connect(CGameWindow::showFor(*document, this), &CGameWindow::squareChosen, this, &CMainFrame::showSquareOnMap,
+            connect(CGameWindow::showFor(*document, documents_.prompter(), this), &CGameWindow::squareChosen, this, &CMainFrame::showSquareOnMap,
                     Qt::UniqueConnection);
     });
     QAction* exportMap = makeAction(ExportMap, QStringLiteral("&Export Map..."), QStringLiteral("Write the map of the active document as a PNG picture"),
@@ -320,7 +334,7 @@ void CMainFrame::createMenus()
     };
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
-    edit->addAction(action(Undo));
+    edit->addActions({action(Undo), action(Redo)});
     edit->addSeparator();
     edit->addActions({action(Cut), action(Copy), action(Paste)});
 
@@ -385,13 +399,22 @@ void CMainFrame::createStatusBar()
 void CMainFrame::updateActions()
 {
     using enum Command;
-    const MarrowDocument* active = documents_.activeDocument();
+    MarrowDocument* active = documents_.activeDocument();
     const bool hasActive = active != nullptr;
     for (Command command : {Close, Save, SaveAs, NewWindow, Cascade, Tile, ArrangeIcons, ViewMap, ExportMap, ViewGame})
         action(command)->setEnabled(hasActive);
     // A save Marrow could not walk to its end is shown but never written.
     if (hasActive && active->doc().IsReadOnly())
         action(Save)->setEnabled(false);
+    // Every change, undo and redo of an open document may move what they would do.
+    for (MarrowDocument* document : documents_.documents())
+        connect(document, &MarrowDocument::changed, this, &CMainFrame::updateActions, Qt::UniqueConnection);
+    action(Undo)->setEnabled(hasActive && active->doc().CanUndo() && !active->doc().IsReadOnly());
+    action(Redo)->setEnabled(hasActive && active->doc().CanRedo() && !active->doc().IsReadOnly());
+    if (hasActive) {
+        action(Undo)->setToolTip(QString::fromStdString(active->form().undoTitle()));
+        action(Redo)->setToolTip(QString::fromStdString(active->form().redoTitle()));
+    }
     encodingMenu_->setEnabled(hasActive);
     for (QAction* entry : std::as_const(encodingActions_))
         entry->setChecked(hasActive && entry->data().toInt() == static_cast<int>(active->raceNameEncoding()));

@@ -23,7 +23,7 @@ class CMainFrame : public QMainWindow {
 public:
     enum class Command {
         Open, Close, Save, SaveAs, Exit,
-        Undo, Cut, Copy, Paste, Print,
+        Undo, Redo, Cut, Copy, Paste, Print,
         ToggleToolBar, ToggleStatusBar,
         NewWindow, Cascade, Tile, ArrangeIcons,
         HelpTopics, Help, ContextHelp, About,

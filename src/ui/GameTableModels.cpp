@@ -71,12 +71,17 @@ QVariant GameTableModel::data(const QModelIndex& index, int role) const
         const auto point = square(index.row());
         return point ? QVariant(*point) : QVariant();
     }
-    if (role != Qt::DisplayRole && role != SortRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole)
+    if (role != Qt::DisplayRole && role != SortRole && role != Qt::ToolTipRole && role != Qt::TextAlignmentRole
+        && role != Qt::CheckStateRole && role != Qt::EditRole)
         return {};
     const Cell shown = cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return shown.text;
+    case Qt::CheckStateRole:
+        return shown.check ? QVariant(*shown.check) : QVariant();
+    case Qt::EditRole:
+        return shown.editValue;
     case SortRole:
         if (shown.sortKey.isValid())
             return shown.sortKey;
@@ -103,6 +108,23 @@ QVariant GameTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+Qt::ItemFlags GameTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid() || index.row() >= rows() || !editableCell(index.row(), index.column()))
+        return flags;
+    return flags | (index.data(Qt::CheckStateRole).isValid() ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+}
+
+void GameTableModel::setEditRefusal(const QString& why)
+{
+    if (why == editRefusal_)
+        return;
+    beginResetModel();
+    editRefusal_ = why;
+    endResetModel();
+}
+
 QString GameTableModel::civilisationName(std::int32_t slot) const
 {
     for (const marrow::GameCivilisation& civ : game_->civilisations)
@@ -115,7 +137,7 @@ namespace {
 
 GameTableModel::Cell textCell(QString text)
 {
-    return {std::move(text), {}, {}, Qt::AlignLeft};
+    return {std::move(text), {}, {}, Qt::AlignLeft, std::nullopt, {}};
 }
 
 // Fills a cell with a number, right-aligned.
@@ -123,7 +145,7 @@ template <class Value>
 GameTableModel::Cell numberCell(const Value& value)
 {
     auto [text, key] = numberText(value);
-    return {std::move(text), std::move(key), {}, Qt::AlignRight};
+    return {std::move(text), std::move(key), {}, Qt::AlignRight, std::nullopt, {}};
 }
 
 } // namespace
@@ -164,7 +186,7 @@ GameTableModel::Cell CivilisationTableModel::cell(int row, int column) const
     case 12:
         if (!civ.landShare)
             return {};
-        return {QStringLiteral("%1%").arg(*civ.landShare * 100.0, 0, 'f', 2), *civ.landShare, {}, Qt::AlignRight};
+        return {QStringLiteral("%1%").arg(*civ.landShare * 100.0, 0, 'f', 2), *civ.landShare, {}, Qt::AlignRight, std::nullopt, {}};
     default: return numberCell(civ.population);
     }
 }
@@ -200,7 +222,7 @@ GameTableModel::Cell CityTableModel::cell(int row, int column) const
     switch (column) {
     case 0: return numberCell(city.id);
     case 1: return textCell(optionalText(city.name));
-    case 2: return {civilisationName(city.owner), {}, QStringLiteral("Slot %1").arg(city.owner), Qt::AlignLeft};
+    case 2: return {civilisationName(city.owner), {}, QStringLiteral("Slot %1").arg(city.owner), Qt::AlignLeft, std::nullopt, {}};
     case 3: return numberCell(city.x);
     case 4: return numberCell(city.y);
     case 5: return numberCell(city.size);
@@ -219,7 +241,7 @@ GameTableModel::Cell CityTableModel::cell(int row, int column) const
         }
         const QStringList all = wonders + others;
         // Sorted by how many buildings the city has.
-        return {all.join(QStringLiteral(", ")), static_cast<qlonglong>(all.size()), all.join(u'\n'), Qt::AlignLeft};
+        return {all.join(QStringLiteral(", ")), static_cast<qlonglong>(all.size()), all.join(u'\n'), Qt::AlignLeft, std::nullopt, {}};
     }
     default: return numberCell(city.culture);
     }
@@ -248,23 +270,47 @@ std::optional<QPoint> UnitTableModel::square(int row) const
     return QPoint(unit.x, unit.y);
 }
 
+bool UnitTableModel::isField(int column)
+{
+    using enum Field;
+    return column == int(Type) || column == int(Owner) || column == int(Experience) || column == int(Damage);
+}
+
+bool UnitTableModel::editableCell(int, int column) const
+{
+    return isField(column) && editRefusal().isEmpty();
+}
+
+bool UnitTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rows() || !editableCell(index.row(), index.column()))
+        return false;
+    emit unitChangeRequested(game().units.at(at(index.row())).id, static_cast<Field>(index.column()), value.toInt());
+    return false;
+}
+
 GameTableModel::Cell UnitTableModel::cell(int row, int column) const
 {
     const marrow::GameUnit& unit = game().units.at(at(row));
+    Cell shown;
     switch (column) {
     case 0: return numberCell(unit.id);
-    case 1: return textCell(QString::fromStdString(unit.type));
+    case 1: shown = textCell(QString::fromStdString(unit.type)); shown.editValue = unit.typeIndex; break;
     case 2: return numberCell(unit.typeIndex);
-    case 3: return {civilisationName(unit.owner), {}, QStringLiteral("Slot %1").arg(unit.owner), Qt::AlignLeft};
+    case 3: shown = {civilisationName(unit.owner), {}, QStringLiteral("Slot %1").arg(unit.owner), Qt::AlignLeft, std::nullopt, {}}; shown.editValue = unit.owner; break;
     // Not a slot: the record's own value, as the core gives it.
     case 4: return numberCell(unit.nationality);
     case 5: return numberCell(unit.x);
     case 6: return numberCell(unit.y);
-    case 7: return textCell(QString::fromStdString(unit.experience));
+    case 7: shown = textCell(QString::fromStdString(unit.experience)); shown.editValue = unit.experienceLevel; break;
     case 8: return numberCell(unit.experienceLevel);
-    case 9: return numberCell(unit.damage);
+    case 9: shown = numberCell(unit.damage); shown.editValue = unit.damage; break;
     default: return numberCell(unit.carriedBy);
     }
+    // The field's editor opens on a double-click; where none may, the cell says why.
+    if (!editRefusal().isEmpty())
+        shown.toolTip = editRefusal();
+    return shown;
 }
 
 // --- Technologies -------------------------------------------------------------------------
@@ -302,6 +348,43 @@ bool TechTableModel::columnShownFor(int column, std::int32_t slot) const
     return civ < 0 || game().civilisations.at(static_cast<std::size_t>(civ)).slot == slot;
 }
 
+void TechTableModel::setSlotRefusals(QHash<std::int32_t, QString> refusals)
+{
+    beginResetModel();
+    slotRefusals_ = std::move(refusals);
+    endResetModel();
+}
+
+std::optional<std::int32_t> TechTableModel::slotOfColumn(int column) const
+{
+    const int civ = column - static_cast<int>(columns().size());
+    if (civ < 0 || civ >= extraColumns())
+        return std::nullopt;
+    return game().civilisations.at(static_cast<std::size_t>(civ)).slot;
+}
+
+QString TechTableModel::columnRefusal(std::int32_t slot) const
+{
+    if (!editRefusal().isEmpty())
+        return editRefusal();
+    return slotRefusals_.value(slot);
+}
+
+bool TechTableModel::editableCell(int, int column) const
+{
+    const auto slot = slotOfColumn(column);
+    return slot && columnRefusal(*slot).isEmpty();
+}
+
+bool TechTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rows() || !editableCell(index.row(), index.column()))
+        return false;
+    const bool known = value.toInt() == Qt::Checked;
+    emit knownChangeRequested(*slotOfColumn(index.column()), game().techs.at(at(index.row())).index, known);
+    return false;
+}
+
 QVariant TechTableModel::extraHeader(int column, int role) const
 {
     const marrow::GameCivilisation& civ = game().civilisations.at(static_cast<std::size_t>(column));
@@ -324,13 +407,18 @@ GameTableModel::Cell TechTableModel::cell(int row, int column) const
         QStringList names;
         for (const std::int32_t prerequisite : tech.prerequisites)
             names.append(QString::fromStdString(game().techName(prerequisite)));
-        return {names.join(QStringLiteral(", ")), {}, names.join(u'\n'), Qt::AlignLeft};
+        return {names.join(QStringLiteral(", ")), {}, names.join(u'\n'), Qt::AlignLeft, std::nullopt, {}};
     }
     default: {
         const auto& civ = game().civilisations.at(static_cast<std::size_t>(column - static_cast<int>(columns().size())));
         const bool known = knows(civ, tech.index);
         // Known first when the column is sorted descending.
-        return {known ? fromUtf8(marrow::kKnownMark) : QString(), static_cast<qlonglong>(known ? 1 : 0), {}, Qt::AlignHCenter};
+        Cell shown{known ? fromUtf8(marrow::kKnownMark) : QString(), static_cast<qlonglong>(known ? 1 : 0), {}, Qt::AlignHCenter, std::nullopt, {}};
+        if (editableCell(row, column))
+            shown.check = known ? Qt::Checked : Qt::Unchecked;
+        else
+            shown.toolTip = columnRefusal(civ.slot);
+        return shown;
     }
     }
 }

@@ -18,6 +18,9 @@ public:
     // Asks a question; returns the button chosen (one of buttons).
     virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) = 0;
+    // Asks whether to go on with what action names ("Grant all 3"), offered beside
+    // Cancel; true when it is chosen.
+    virtual bool confirm(QWidget* parent, const QString& caption, const QString& text, const QString& action) = 0;
 };
 
 // The application's own prompter: real message boxes.
@@ -28,4 +31,5 @@ public:
                              QMessageBox::Icon icon) override;
     QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    bool confirm(QWidget* parent, const QString& caption, const QString& text, const QString& action) override;
 };

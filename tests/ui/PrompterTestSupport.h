@@ -21,6 +21,7 @@ struct Prompt {
     bool owned = false;     // shown over a window of the application
     bool question = false;  // asked through ask(), not showMessage()
     QString details;        // behind the details button
+    QString action;         // the button offered beside Cancel by confirm()
 };
 
 class ScriptedPrompter final : public Prompter {
@@ -30,6 +31,8 @@ public:
                              QMessageBox::Icon icon) override;
     QMessageBox::StandardButton ask(QWidget* parent, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    // Scripted as a question: Ok or Yes chooses the action.
+    bool confirm(QWidget* parent, const QString& caption, const QString& text, const QString& action) override;
 
     [[nodiscard]] QStringList texts() const;
     // Answers for the next questions, in order; a question beyond them gets Cancel.

@@ -631,6 +631,29 @@ EditPlan MapCopies::reveal(std::int32_t slot) const
     return plan;
 }
 
+std::string describe(const Disagreement& disagreement)
+{
+    std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject)
+        + " (offset " + std::to_string(disagreement.offset) + "):";
+    bool first = true;
+    for (const auto& [name, value] : disagreement.copies) {
+        line += first ? " " : ", ";
+        first = false;
+        line += name + " " + std::to_string(value);
+    }
+    return line;
+}
+
+std::string report(const std::vector<Disagreement>& found)
+{
+    if (found.empty())
+        return "Every copy agrees.\n";
+    std::string text;
+    for (const Disagreement& disagreement : found)
+        text += describe(disagreement) + "\n";
+    return text;
+}
+
 std::vector<Disagreement> checkGame(const LaterSave& save)
 {
     std::vector<Disagreement> out;

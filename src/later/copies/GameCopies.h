@@ -101,6 +101,12 @@ private:
 // Every disagreement among the copies of the save, in the order above.
 [[nodiscard]] std::vector<Disagreement> checkGame(const LaterSave& save);
 
+// One disagreement as a line of the check's report: the fact, whose, where, and what each
+// copy holds.
+[[nodiscard]] std::string describe(const Disagreement& disagreement);
+// The whole report, a line each: "Every copy agrees." when there is nothing to list.
+[[nodiscard]] std::string report(const std::vector<Disagreement>& found);
+
 // Why slot cannot be edited (not in play, slot 0, no record); empty when it can.
 [[nodiscard]] std::string civilisationRefusal(const LaterSave& save, std::int32_t slot);
 
