@@ -6,30 +6,19 @@
 #include "document/GameView.h"
 #include "later/LaterSave.h"
 #include "savefile/ByteOrder.h"
-#include "savefile/ImageFile.h"
 #include "support/DocTesting.h"
+#include "support/RealData.h"
 #include "support/LaterSaveBuilder.h"
 #include "support/SaveBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 
 namespace marrow {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ByteVector;
-
-ByteVector readReal(const char* name)
-{
-    const fs::path path = fs::path(MARROW_REALDATA_DIR) / name;
-    if (!fs::exists(path))
-        return {};
-    const FileImage image = readFileImage(path);
-    return ByteVector(image.view().begin(), image.view().end());
-}
 
 struct OpenGame {
     std::unique_ptr<CMarrowDoc> doc;
@@ -51,7 +40,7 @@ class RealGameTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(RealGameTest, CountsAgreeWithThePlayerRecords)
 {
-    const ByteVector bytes = readReal(GetParam());
+    const ByteVector bytes = test::readRealFile(GetParam());
     if (bytes.empty())
         GTEST_SKIP() << "no " << GetParam();
     const OpenGame open = openGame(bytes);
@@ -93,19 +82,12 @@ TEST_P(RealGameTest, CountsAgreeWithThePlayerRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealGameTest,
-                         testing::Values("contest-a-turn238.dcl.sav", "later-format-save.sav", "later-gen-large-map.sav",
-                                         "later-gen-subversion8.sav", "later-gen-turn120-colony.sav",
-                                         "later-gen-turn289.sav", "later-gen-turn594-victory.sav"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         testing::ValuesIn(test::kRealLaterSaves),
+                         [](const auto& info) { return test::realFileTestName(info.param); });
 
 TEST(RealGameNamesTest, TheContestSaveIsNamedByItsOwnRules)
 {
-    const ByteVector bytes = readReal("contest-a-turn238.dcl.sav");
+    const ByteVector bytes = test::readRealFile("contest-a-turn238.dcl.sav");
     if (bytes.empty())
         GTEST_SKIP() << "no contest save";
     const OpenGame open = openGame(bytes);
@@ -139,7 +121,7 @@ TEST(RealGameNamesTest, TheContestSaveIsNamedByItsOwnRules)
 TEST(RealGameNamesTest, IndicesOutsideTheRulesAreShownAsSuch)
 {
     for (const char* name : {"contest-a-turn238.dcl.sav", "later-gen-turn289.sav"}) {
-        const ByteVector bytes = readReal(name);
+        const ByteVector bytes = test::readRealFile(name);
         if (bytes.empty())
             continue;
         // The contest save is stored compressed: alter its expanded image.

@@ -7,28 +7,17 @@
 #include "document/SaveDocument.h"
 #include "later/copies/GameCopies.h"
 #include "savefile/ByteOrder.h"
-#include "savefile/ImageFile.h"
 #include "support/DocTesting.h"
+#include "support/RealData.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 
 namespace marrow {
 namespace {
 
-namespace fs = std::filesystem;
 using test::ByteVector;
-
-ByteVector readReal(const char* name)
-{
-    const fs::path path = fs::path(MARROW_REALDATA_DIR) / name;
-    if (!fs::exists(path))
-        return {};
-    const FileImage image = readFileImage(path);
-    return ByteVector(image.view().begin(), image.view().end());
-}
 
 // The image as the document holds it (the contest save is stored compressed).
 ByteVector imageOf(const CMarrowDoc& doc)
@@ -44,15 +33,11 @@ std::string describe(const std::vector<later::Disagreement>& found)
     return text;
 }
 
-const char* const kRealSaves[] = {"contest-a-turn238.dcl.sav", "later-format-save.sav", "later-gen-large-map.sav",
-                                  "later-gen-subversion8.sav", "later-gen-turn120-colony.sav", "later-gen-turn289.sav",
-                                  "later-gen-turn594-victory.sav"};
-
 class RealCopiesTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(RealCopiesTest, RandomEditsKeepEveryCopyInStep)
 {
-    const ByteVector bytes = readReal(GetParam());
+    const ByteVector bytes = test::readRealFile(GetParam());
     if (bytes.empty())
         GTEST_SKIP() << "no " << GetParam();
     CollectingSink sink;
@@ -134,7 +119,7 @@ TEST_P(RealCopiesTest, RandomEditsKeepEveryCopyInStep)
 
 TEST_P(RealCopiesTest, ACopyAlteredByHandIsNamed)
 {
-    const ByteVector bytes = readReal(GetParam());
+    const ByteVector bytes = test::readRealFile(GetParam());
     if (bytes.empty())
         GTEST_SKIP() << "no " << GetParam();
     CollectingSink sink;
@@ -165,17 +150,13 @@ TEST_P(RealCopiesTest, ACopyAlteredByHandIsNamed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealCopiesTest, testing::ValuesIn(kRealSaves), [](const auto& info) {
-    std::string name = info.param;
-    name = name.substr(0, name.find('.'));
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, RealCopiesTest, testing::ValuesIn(test::kRealLaterSaves),
+                         [](const auto& info) { return test::realFileTestName(info.param); });
 
 // Each refusal of the evidence, once, on the contest save (its rules name everything).
 TEST(CopiesRefusalTest, EachRefusalIsMade)
 {
-    const ByteVector bytes = readReal("contest-a-turn238.dcl.sav");
+    const ByteVector bytes = test::readRealFile("contest-a-turn238.dcl.sav");
     if (bytes.empty())
         GTEST_SKIP() << "no contest save";
     CollectingSink sink;
@@ -256,7 +237,7 @@ TEST(CopiesRefusalTest, EachRefusalIsMade)
 
 TEST(CopiesRefusalTest, WithoutRulesTablesOnlyOwnersAndTheMapChange)
 {
-    const ByteVector bytes = readReal("later-gen-turn289.sav");
+    const ByteVector bytes = test::readRealFile("later-gen-turn289.sav");
     if (bytes.empty())
         GTEST_SKIP() << "no turn 289 save";
     CollectingSink sink;
