@@ -39,6 +39,11 @@ public:
         ++asked;
         return QMessageBox::Cancel;
     }
+    bool confirm(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        ++asked;
+        return false;
+    }
     int asked = 0;
 };
 
