@@ -339,7 +339,6 @@ EditPlan BuildingCopies::set(std::int32_t cityId, std::int32_t building, bool pr
     if (building < 0 || b >= rules_->buildings.size() || b >= static_cast<std::uint32_t>(save_.rules()->bldgCount) || !arrays)
         return EditPlan::refuse("There is no building " + std::to_string(building) + " in the rules.");
     std::optional<CityRecord> city;
-    std::optional<CityRecord> oldCapital;
     for (std::size_t i = 0; i < save_.cityCount(); ++i) {
         const CityRecord candidate = save_.city(i);
         if (candidate.id() == cityId)
