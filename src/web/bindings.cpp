@@ -265,6 +265,7 @@ struct CivRow {
     std::int32_t gold = 0;
     bool isPlayer = false;
     std::int32_t slot = -1;
+    bool playerBoxEnabled = false;
 };
 
 struct VictoryRow {
@@ -307,6 +308,7 @@ struct FormState {
     std::string rulesFile;     // the name of the rules file given; empty when none
     std::string namesFrom;     // "save", "file", "game folder" or "none"
     std::string rulesRefusal;  // why the rules file given does not name this save
+    std::string goldKeyCharacters;  // what the gold box takes from the keyboard
 };
 
 const char* namesFromName(CMarrowDoc::NamesSource source)
@@ -448,8 +450,10 @@ public:
         out.readOnlyReason = printable(model.readOnlyReason());
         out.compressed = doc_.WasCompressed();
         out.modified = doc_.IsModified();
+        int position = 0;
         for (const FormCiv& civ : model.civilisations())
-            out.civs.push_back({civ.name, civ.gold, civ.isPlayer, civ.slot});
+            out.civs.push_back({civ.name, civ.gold, civ.isPlayer, civ.slot, model.playerBoxEnabled(position++)});
+        out.goldKeyCharacters = std::string(FormModel::kGoldKeyCharacters);
         for (const FormVictory& condition : model.victoryConditions())
             out.victory.push_back({static_cast<std::int32_t>(condition.control), condition.key, condition.label, condition.on});
         out.multi = model.multi();
@@ -754,7 +758,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .field("name", &CivRow::name)
         .field("gold", &CivRow::gold)
         .field("isPlayer", &CivRow::isPlayer)
-        .field("slot", &CivRow::slot);
+        .field("slot", &CivRow::slot)
+        .field("playerBoxEnabled", &CivRow::playerBoxEnabled);
     emscripten::value_object<VictoryRow>("VictoryRow")
         .field("id", &VictoryRow::id)
         .field("key", &VictoryRow::key)
@@ -789,7 +794,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .field("redoTitle", &FormState::redoTitle)
         .field("rulesFile", &FormState::rulesFile)
         .field("namesFrom", &FormState::namesFrom)
-        .field("rulesRefusal", &FormState::rulesRefusal);
+        .field("rulesRefusal", &FormState::rulesRefusal)
+        .field("goldKeyCharacters", &FormState::goldKeyCharacters);
     emscripten::register_vector<ChangeReport>("ChangeReports");
     emscripten::register_vector<CivRow>("CivRows");
     emscripten::register_vector<VictoryRow>("VictoryRows");

@@ -215,8 +215,8 @@ function showSelectedCiv() {
         return;
     }
     player.checked = civ.isPlayer;
-    // The player's own civilisation cannot be unchecked, only replaced by another.
-    player.disabled = civ.isPlayer;
+    // The model says when the box can be ticked (the player's own cannot be unticked).
+    player.disabled = !civ.playerBoxEnabled;
     gold.disabled = false;
     gold.value = civ.gold;
 }
@@ -1059,8 +1059,9 @@ player.addEventListener('click', async (event) => {
 });
 
 gold.addEventListener('keydown', (event) => {
-    // Digits only from the keyboard; editing keys and shortcuts stay free.
-    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
+    // Only the characters the model takes from the keyboard; editing keys and shortcuts stay free.
+    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey
+        && !(state?.goldKeyCharacters ?? '').includes(event.key))
         event.preventDefault();
 });
 // A typed gold is taken when the player is done with it: Enter, leaving the box, choosing
