@@ -249,9 +249,10 @@ async function follow(changes) {
     if (kinds.has('multi'))
         multi.checked = state.multi;
     updateActions();
-    // The tables follow every change, as the form does.
+    // The tables follow every change, as the form does; an editor in them is focused
+    // again once they are shown anew.
     if (changes.length)
-        gameTables.refresh();
+        await gameTables.refresh();
 }
 
 // A change handed to the core: its refusal, or '' once the page shows what it caused.
@@ -1262,7 +1263,7 @@ window.addEventListener('beforeunload', (event) => {
         event.preventDefault();
 });
 
-const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? ''});
+const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? '', ask, applied: follow});
 
 // --- Start ------------------------------------------------------------------------------
 
