@@ -215,8 +215,9 @@ function showSelectedCiv() {
         return;
     }
     player.checked = civ.isPlayer;
-    // The model says when the box can be ticked (the player's own cannot be unticked).
-    player.disabled = !civ.playerBoxEnabled;
+    // Where the save does not offer it, the box stays focusable and says why; else the
+    // model says when it can be ticked (the player's own cannot be unticked).
+    player.disabled = !isUnavailable(player) && !civ.playerBoxEnabled;
     gold.disabled = false;
     gold.value = civ.gold;
 }
@@ -1263,7 +1264,12 @@ window.addEventListener('beforeunload', (event) => {
         event.preventDefault();
 });
 
-const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? '', ask, applied: follow});
+const gameTables = createGameTables({
+    call, markSquare, ask, applied: follow,
+    saidElsewhere: () => state?.readOnlyReason ?? '',
+    // The paragraph that gives the read-only reason beside the form, for the editors it locks too.
+    saidElsewhereId: () => state?.readOnly ? reasonElement(state.readOnlyReason).id : '',
+});
 
 // --- Start ------------------------------------------------------------------------------
 
