@@ -16,10 +16,11 @@ const collator = new Intl.Collator(undefined, {numeric: true, sensitivity: 'base
 const byId = (id) => document.getElementById(id);
 
 // call: asks the core in the worker; markSquare({x, y}) marks a square on the map (null
-// clears it); saidElsewhere() is what the page already says beside the form; ask(text,
+// clears it); saidElsewhere() is what the page already says beside the form, and
+// saidElsewhereId() the id of the paragraph that says it; ask(text,
 // buttons, focused) puts a question in the page's dialog; applied(changes) shows the
 // document's change events (the form, the history and these tables follow them).
-export function createGameTables({call, markSquare, saidElsewhere, ask, applied}) {
+export function createGameTables({call, markSquare, saidElsewhere, saidElsewhereId, ask, applied}) {
     const section = byId('game-tables');
     const stopped = byId('game-stopped');
     const filter = byId('civ-filter');
@@ -143,6 +144,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
         const nameColumn = keys.indexOf('name');
         const knownColumn = keys.indexOf('knownBy');
         const locked = editors.reason();
+        const lockedBy = locked ? editors.lockedBy() : '';
         const classes = keys.map((_, column) => numeric[column] ? ' class="numeric"' : '');
         let html = '';
         let first = true;
@@ -162,7 +164,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
                     html += `<td class="tick"><input type="checkbox" data-id="tech-known-${civ.slot}-${tech}" `
                         + `data-slot="${civ.slot}" data-tech="${tech}" aria-label="${escape(label)}"`
                         + `${known.has(civ.slot) ? ' checked' : ''}`
-                        + `${locked ? ' aria-disabled="true" aria-describedby="game-edit-reason"' : ''}></td>`;
+                        + `${locked ? ` aria-disabled="true" aria-describedby="${lockedBy}"` : ''}></td>`;
                 }
             }
             html += '</tr>';
@@ -296,7 +298,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
                 element.setAttribute('aria-disabled', 'true');
                 element.setAttribute('aria-describedby', describedBy);
                 // Said to the pointer too.
-                element.title = byId(describedBy).textContent;
+                element.title = describedBy.split(' ').map((id) => byId(id).textContent).join(' ');
             } else {
                 element.removeAttribute('aria-disabled');
                 element.removeAttribute('aria-describedby');
@@ -312,18 +314,25 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
             requestAnimationFrame(() => { said.textContent = text; });
         }
 
+        // What describes an editor the save locks: the read-only reason the form gives
+        // already, said once, or this section's own.
+        const lockedBy = () => (reason() && reason() === saidElsewhere() ? saidElsewhereId() : '') || 'game-edit-reason';
+
         function show() {
             const edit = editing();
             const why = reason();
-            reasonNote.textContent = why;
-            reasonNote.hidden = !why;
+            const elsewhere = saidElsewhere();
+            reasonNote.textContent = why === elsewhere ? '' : why;
+            reasonNote.hidden = !reasonNote.textContent;
             eraSelect.replaceChildren(...(edit?.eras ?? []).map((name, era) => new Option(name, String(era))));
             const civWhy = why || (filtered() ? '' : 'civ');
             for (const element of [revealButton, eraSelect, eraButton])
-                lock(element, civWhy, why ? 'game-edit-reason' : 'game-civ-reason');
+                lock(element, civWhy, why ? lockedBy() : 'game-civ-reason');
+            // The read-only reason within it is said once, beside the form.
             const checkWhy = edit?.checkReason ?? '';
-            byId('check-reason').textContent = checkWhy;
-            lock(checkButton, checkWhy, 'check-reason');
+            const repeats = Boolean(elsewhere) && checkWhy.includes(elsewhere);
+            byId('check-reason').textContent = repeats ? checkWhy.replace(elsewhere, '').trim() : checkWhy;
+            lock(checkButton, checkWhy, repeats ? `check-reason ${saidElsewhereId()}` : 'check-reason');
             byId('techs-note').hidden = Boolean(why) || !tickColumns().length;
             showCity();
             showUnit();
@@ -370,7 +379,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
 
         function showCity() {
             lock(buildingsButton, reason() || (chosenCity === null ? 'city' : ''),
-                reason() ? 'game-edit-reason' : 'city-reason');
+                reason() ? lockedBy() : 'city-reason');
             buildingsButton.setAttribute('aria-label', chosenCity === null ? 'Buildings… (select a city first)'
                 : `Buildings of ${chosenCityName}…`);
             if (buildingsDialog.open)
@@ -388,7 +397,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
             unitControls.owner.replaceChildren(...(edit?.owners ?? []).map((civ) => new Option(civ.name, String(civ.slot))));
             for (const [field, element] of Object.entries(unitControls)) {
                 const why = reason() || (unit ? '' : 'unit');
-                lock(element, why, reason() ? 'game-edit-reason' : 'unit-reason');
+                lock(element, why, reason() ? lockedBy() : 'unit-reason');
                 element.value = unit ? String(unit[field]) : '';
             }
         }
@@ -427,7 +436,9 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
         // Hands an edit to the core; a question is asked and, answered, the edit is made
         // again with what it takes. where names the message beside the editor.
         async function edit(where, method, ...args) {
-            let result = await call(method, ...args, ...(method.endsWith('Tech') || method === 'grantEra' ? [false] : []));
+            // The technologies' edits are asked first without what they take besides.
+            const asks = ['grantTech', 'revokeTech', 'grantEra'].includes(method);
+            let result = await call(method, ...args, ...(asks ? [false] : []));
             if (result.question) {
                 const go = result.question.kind === 'grant' ? 'grant-all' : 'remove-all';
                 const chosen = await ask(result.question.text, [{key: go, text: result.question.action},
@@ -525,7 +536,7 @@ export function createGameTables({call, markSquare, saidElsewhere, ask, applied}
             });
         }
 
-        return {show, clear, forget, tickColumns, reason, selected: selectedRow};
+        return {show, clear, forget, tickColumns, reason, lockedBy, selected: selectedRow};
     }
 
     const editors = createEditors();
