@@ -61,7 +61,7 @@ public:
     [[nodiscard]] later::EditPlan setUnit(std::int32_t unit, UnitField field, std::int32_t value) const;
     [[nodiscard]] later::EditPlan revealMap(std::int32_t slot) const;
 
-    // Why the copies cannot be compared (an early save, or one read only in part); empty
+    // Why the copies cannot be compared (an early save, or one not read to its end); empty
     // when they can.
     [[nodiscard]] std::string checkRefusal() const;
     // The disagreements, a line each as marrow-cli check prints them; empty when all agree.
