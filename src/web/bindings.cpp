@@ -4,6 +4,7 @@
 
 #include "document/CMarrowDoc.h"
 #include "document/FormModel.h"
+#include "document/GameEdits.h"
 #include "document/GameTables.h"
 #include "document/GameView.h"
 #include "document/SaveDocument.h"
@@ -265,6 +266,7 @@ struct CivRow {
     std::int32_t gold = 0;
     bool isPlayer = false;
     std::int32_t slot = -1;
+    bool playerBoxEnabled = false;
 };
 
 struct VictoryRow {
@@ -307,6 +309,7 @@ struct FormState {
     std::string rulesFile;     // the name of the rules file given; empty when none
     std::string namesFrom;     // "save", "file", "game folder" or "none"
     std::string rulesRefusal;  // why the rules file given does not name this save
+    std::string goldKeyCharacters;  // what the gold box takes from the keyboard
 };
 
 const char* namesFromName(CMarrowDoc::NamesSource source)
@@ -448,8 +451,10 @@ public:
         out.readOnlyReason = printable(model.readOnlyReason());
         out.compressed = doc_.WasCompressed();
         out.modified = doc_.IsModified();
+        int position = 0;
         for (const FormCiv& civ : model.civilisations())
-            out.civs.push_back({civ.name, civ.gold, civ.isPlayer, civ.slot});
+            out.civs.push_back({civ.name, civ.gold, civ.isPlayer, civ.slot, model.playerBoxEnabled(position++)});
+        out.goldKeyCharacters = std::string(FormModel::kGoldKeyCharacters);
         for (const FormVictory& condition : model.victoryConditions())
             out.victory.push_back({static_cast<std::int32_t>(condition.control), condition.key, condition.label, condition.on});
         out.multi = model.multi();
@@ -570,7 +575,70 @@ public:
         tables.set("techs", tableToJs(game, GameList::Technologies, only));
         out.set("stopped", printable(stoppedNote(game)));
         out.set("civilisations", choices);
+        out.set("editing", editing(game));
         out.set("tables", tables);
+        return out;
+    }
+
+    // A technology made known to slot: {refusal} or {noChange} in the model's words,
+    // {question: {kind, count, names, text, action}} when it needs prerequisites and
+    // withPrerequisites is false, else what it changed: {said, changes} (the lines, as
+    // marrow-cli edit prints them, and the change events).
+    val grantTech(int slot, int tech, bool withPrerequisites)
+    {
+        return gameEdit([&](const GameEditor& editor) { return editor.grantTech(slot, tech, extra(withPrerequisites)); });
+    }
+
+    // The same for making it unknown, with the known technologies that need it.
+    val revokeTech(int slot, int tech, bool withDependents)
+    {
+        return gameEdit([&](const GameEditor& editor) { return editor.revokeTech(slot, tech, extra(withDependents)); });
+    }
+
+    val grantEra(int slot, int era, bool withPrerequisites)
+    {
+        return gameEdit([&](const GameEditor& editor) { return editor.grantEra(slot, era, extra(withPrerequisites)); });
+    }
+
+    val setBuilding(int city, int building, bool present)
+    {
+        return gameEdit([&](const GameEditor& editor) { return GameEdit{editor.setBuilding(city, building, present), {}}; });
+    }
+
+    // field: "experience" (a level's index), "damage", "type" (a type's index) or "owner" (a slot).
+    val setUnit(int unit, const std::string& field, int value)
+    {
+        return gameEdit([&](const GameEditor& editor) {
+            const std::optional<UnitField> named = unitFieldNamed(field);
+            return GameEdit{named ? editor.setUnit(unit, *named, value)
+                                  : later::EditPlan::refuse("A unit's field is experience, damage, type or owner."), {}};
+        });
+    }
+
+    val revealMap(int slot)
+    {
+        return gameEdit([&](const GameEditor& editor) { return GameEdit{editor.revealMap(slot), {}}; });
+    }
+
+    // Whether every copy of the game's facts agrees: {refusal} when they cannot be
+    // compared, else {agree, lines}, a line per disagreement as marrow-cli check prints it.
+    [[nodiscard]] val check() const
+    {
+        val out = val::object();
+        if (!model_) {
+            out.set("refusal", std::string("No save is open."));
+            return out;
+        }
+        const GameContents game = readGame(doc_, *model_);
+        const GameEditor editor(doc_, game);
+        if (const std::string refusal = editor.checkRefusal(); !refusal.empty()) {
+            out.set("refusal", printable(refusal));
+            return out;
+        }
+        const std::vector<std::string> lines = editor.checkReport();
+        out.set("agree", lines.empty());
+        out.set("summary", GameEditor::checkSummary(lines.size()));
+        out.set("lines", stringList(lines));
         return out;
     }
 
@@ -664,6 +732,114 @@ private:
         map_.reset();
     }
 
+    static ExtraTechs extra(bool take) { return take ? ExtraTechs::Take : ExtraTechs::Ask; }
+
+    // What the game's editors on the page need besides the tables: {reason} why none can
+    // be used (empty when they can), the civilisations whose technologies, era and map may
+    // change [{slot, name}], the listed civilisations a unit may go to (owners), the names
+    // the editors choose from, and each city's buildings
+    // by index {id: [index]}.
+    [[nodiscard]] val editing(const GameContents& game) const
+    {
+        const GameEditor editor(doc_, game);
+        val out = val::object();
+        out.set("reason", printable(editor.unavailableReason()));
+        out.set("checkReason", printable(editor.checkRefusal()));
+        val civs = val::array();
+        for (const GameCivilisation& civ : game.civilisations) {
+            if (!editor.civilisationRefusal(civ.slot).empty())
+                continue;
+            val entry = val::object();
+            entry.set("slot", civ.slot);
+            entry.set("name", civ.name);
+            civs.call<void>("push", entry);
+        }
+        out.set("civilisations", civs);
+        val owners = val::array();
+        for (const FormCiv& civ : model_->civilisations()) {
+            val entry = val::object();
+            entry.set("slot", civ.slot);
+            entry.set("name", civ.name);
+            owners.call<void>("push", entry);
+        }
+        out.set("owners", owners);
+        out.set("experienceLevels", stringList(game.experienceLevels));
+        out.set("unitTypes", stringList(game.unitTypes));
+        out.set("eras", stringList(game.eras));
+        val buildings = val::array();
+        for (const GameBuilding& building : game.buildings) {
+            val entry = val::object();
+            entry.set("name", building.name);
+            entry.set("wonder", building.greatWonder || building.smallWonder);
+            buildings.call<void>("push", entry);
+        }
+        out.set("buildings", buildings);
+        val cities = val::object();
+        for (const GameCity& city : game.cities) {
+            if (!city.id)
+                continue;
+            val present = val::array();
+            for (const std::int32_t building : city.buildings)
+                present.call<void>("push", building);
+            cities.set(std::to_string(*city.id), present);
+        }
+        out.set("cityBuildings", cities);
+        return out;
+    }
+
+    // Plans an edit of the game with the copies' rules and, unless it is refused, a
+    // no-change or a question, executes it as one command of the document's history.
+    template <class Plan>
+    val gameEdit(Plan planned)
+    {
+        val out = val::object();
+        if (!model_) {
+            out.set("refusal", std::string("No save is open."));
+            return out;
+        }
+        const GameContents game = readGame(doc_, *model_);
+        const GameEdit edit = planned(GameEditor(doc_, game));
+        if (edit.question) {
+            val question = val::object();
+            question.set("kind", std::string(edit.question->kind == TechQuestion::Kind::Grant ? "grant" : "remove"));
+            question.set("count", edit.question->count);
+            question.set("names", stringList(edit.question->names));
+            question.set("text", edit.question->text);
+            question.set("action", edit.question->action);
+            out.set("question", question);
+            return out;
+        }
+        if (edit.plan.refused()) {
+            out.set("refusal", printable(edit.plan.refusal));
+            return out;
+        }
+        if (!edit.plan.noChange.empty()) {
+            out.set("noChange", printable(edit.plan.noChange));
+            return out;
+        }
+        caused_.clear();
+        if (!doc_.EditGame(edit.plan.stores)) {
+            out.set("refusal", std::string("The save is not open for changes."));
+            return out;
+        }
+        std::vector<std::string> said;
+        for (const later::PlannedChange& change : edit.plan.changes)
+            said.push_back(GameEditor::changeLine(change));
+        out.set("said", stringList(said));
+        val events = val::array();
+        for (const ChangeReport& report : caused_) {
+            val event = val::object();
+            event.set("kind", report.kind);
+            event.set("slot", report.slot);
+            event.set("victoryBit", report.victoryBit);
+            event.set("direction", report.direction);
+            events.call<void>("push", event);
+        }
+        caused_.clear();
+        out.set("changes", events);
+        return out;
+    }
+
     // Named as the form names a civilisation whose race has no name, as on the desktop.
     static std::string ownerText(std::int32_t slot, const std::string& name, NameEncoding encoding)
     {
@@ -754,7 +930,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .field("name", &CivRow::name)
         .field("gold", &CivRow::gold)
         .field("isPlayer", &CivRow::isPlayer)
-        .field("slot", &CivRow::slot);
+        .field("slot", &CivRow::slot)
+        .field("playerBoxEnabled", &CivRow::playerBoxEnabled);
     emscripten::value_object<VictoryRow>("VictoryRow")
         .field("id", &VictoryRow::id)
         .field("key", &VictoryRow::key)
@@ -789,7 +966,8 @@ EMSCRIPTEN_BINDINGS(marrow)
         .field("redoTitle", &FormState::redoTitle)
         .field("rulesFile", &FormState::rulesFile)
         .field("namesFrom", &FormState::namesFrom)
-        .field("rulesRefusal", &FormState::rulesRefusal);
+        .field("rulesRefusal", &FormState::rulesRefusal)
+        .field("goldKeyCharacters", &FormState::goldKeyCharacters);
     emscripten::register_vector<ChangeReport>("ChangeReports");
     emscripten::register_vector<CivRow>("CivRows");
     emscripten::register_vector<VictoryRow>("VictoryRows");
@@ -816,5 +994,12 @@ EMSCRIPTEN_BINDINGS(marrow)
         .function("save", &Session::save)
         .function("markSaved", &Session::markSaved)
         .function("giveRules", &Session::giveRules)
-        .function("forgetRules", &Session::forgetRules);
+        .function("forgetRules", &Session::forgetRules)
+        .function("grantTech", &Session::grantTech)
+        .function("revokeTech", &Session::revokeTech)
+        .function("grantEra", &Session::grantEra)
+        .function("setBuilding", &Session::setBuilding)
+        .function("setUnit", &Session::setUnit)
+        .function("revealMap", &Session::revealMap)
+        .function("check", &Session::check);
 }

@@ -68,8 +68,10 @@ def page_table(what):
         const table = document.querySelector(`[data-id="table-${arguments[0]}"]`);
         if (!table.tHead.rows.length)
             return [];
-        return [[...table.tHead.rows[0].cells].map((th) => th.textContent),
-                ...[...table.tBodies[0].rows].map((tr) => [...tr.cells].map((td) => td.textContent))];""", what)
+        // The ticks that change a civilisation's technologies are no column of the list.
+        const listed = (row) => [...row.cells].filter((cell) => !cell.classList.contains('tick'))
+            .map((cell) => cell.textContent);
+        return [listed(table.tHead.rows[0]), ...[...table.tBodies[0].rows].map(listed)];""", what)
     return rows[:1] + [[cell.replace("; ", ";") for cell in row] for row in rows[1:]]
 
 

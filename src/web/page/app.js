@@ -215,8 +215,9 @@ function showSelectedCiv() {
         return;
     }
     player.checked = civ.isPlayer;
-    // The player's own civilisation cannot be unchecked, only replaced by another.
-    player.disabled = civ.isPlayer;
+    // Where the save does not offer it, the box stays focusable and says why; else the
+    // model says when it can be ticked (the player's own cannot be unticked).
+    player.disabled = !isUnavailable(player) && !civ.playerBoxEnabled;
     gold.disabled = false;
     gold.value = civ.gold;
 }
@@ -249,9 +250,10 @@ async function follow(changes) {
     if (kinds.has('multi'))
         multi.checked = state.multi;
     updateActions();
-    // The tables follow every change, as the form does.
+    // The tables follow every change, as the form does; an editor in them is focused
+    // again once they are shown anew.
     if (changes.length)
-        gameTables.refresh();
+        await gameTables.refresh();
 }
 
 // A change handed to the core: its refusal, or '' once the page shows what it caused.
@@ -1059,8 +1061,9 @@ player.addEventListener('click', async (event) => {
 });
 
 gold.addEventListener('keydown', (event) => {
-    // Digits only from the keyboard; editing keys and shortcuts stay free.
-    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey && !/[0-9]/.test(event.key))
+    // Only the characters the model takes from the keyboard; editing keys and shortcuts stay free.
+    if (event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey
+        && !(state?.goldKeyCharacters ?? '').includes(event.key))
         event.preventDefault();
 });
 // A typed gold is taken when the player is done with it: Enter, leaving the box, choosing
@@ -1261,7 +1264,12 @@ window.addEventListener('beforeunload', (event) => {
         event.preventDefault();
 });
 
-const gameTables = createGameTables({call, markSquare, saidElsewhere: () => state?.readOnlyReason ?? ''});
+const gameTables = createGameTables({
+    call, markSquare, ask, applied: follow,
+    saidElsewhere: () => state?.readOnlyReason ?? '',
+    // The paragraph that gives the read-only reason beside the form, for the editors it locks too.
+    saidElsewhereId: () => state?.readOnly ? reasonElement(state.readOnlyReason).id : '',
+});
 
 // --- Start ------------------------------------------------------------------------------
 

@@ -16,8 +16,11 @@ const collator = new Intl.Collator(undefined, {numeric: true, sensitivity: 'base
 const byId = (id) => document.getElementById(id);
 
 // call: asks the core in the worker; markSquare({x, y}) marks a square on the map (null
-// clears it); saidElsewhere() is what the page already says beside the form.
-export function createGameTables({call, markSquare, saidElsewhere}) {
+// clears it); saidElsewhere() is what the page already says beside the form, and
+// saidElsewhereId() the id of the paragraph that says it; ask(text,
+// buttons, focused) puts a question in the page's dialog; applied(changes) shows the
+// document's change events (the form, the history and these tables follow them).
+export function createGameTables({call, markSquare, saidElsewhere, saidElsewhereId, ask, applied}) {
     const section = byId('game-tables');
     const stopped = byId('game-stopped');
     const filter = byId('civ-filter');
@@ -55,6 +58,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         stopped.hidden = !stopped.textContent;
         for (const list of LISTS)
             show(list);
+        editors.show();
         section.hidden = false;
     }
 
@@ -65,6 +69,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         stopped.textContent = '';
         sorted.textContent = '';
         filter.replaceChildren();
+        editors.clear();
         for (const list of LISTS) {
             table(list).tHead.replaceChildren();
             table(list).tBodies[0].replaceChildren();
@@ -105,12 +110,20 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
             th.append(button);
             head.append(th);
         });
+        const ticks = list === 'techs' && !missing ? editors.tickColumns() : [];
+        for (const civ of ticks) {
+            const th = document.createElement('th');
+            th.scope = 'col';
+            th.className = 'tick';
+            th.textContent = civ.name;
+            head.append(th);
+        }
         table(list).tHead.replaceChildren(head);
-        showRows(list, keys, numeric, rows, sort);
+        showRows(list, keys, numeric, rows, sort, ticks);
     }
 
     // One string of escaped markup for the whole body: one layout, however many rows.
-    function showRows(list, keys, numeric, rows, sort) {
+    function showRows(list, keys, numeric, rows, sort, ticks = []) {
         const order = rows.map((_, index) => index);
         if (sort) {
             const value = numeric[sort.column]
@@ -127,6 +140,11 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
             });
         }
         const placed = PLACED.has(list);
+        const indexColumn = keys.indexOf('index');
+        const nameColumn = keys.indexOf('name');
+        const knownColumn = keys.indexOf('knownBy');
+        const locked = editors.reason();
+        const lockedBy = locked ? editors.lockedBy() : '';
         const classes = keys.map((_, column) => numeric[column] ? ' class="numeric"' : '');
         let html = '';
         let first = true;
@@ -138,6 +156,17 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
             html += `<tr data-row="${index}"${focus}${chosen ? ' aria-current="true"' : ''}>`;
             for (let column = 0; column < row.length; ++column)
                 html += `<td${classes[column]}>${cellMarkup(row[column])}</td>`;
+            if (ticks.length) {
+                const known = new Set((row[knownColumn] ?? []).map(Number));
+                const tech = Number(row[indexColumn]);
+                for (const civ of ticks) {
+                    const label = `${civ.name} knows ${row[nameColumn]}`;
+                    html += `<td class="tick"><input type="checkbox" data-id="tech-known-${civ.slot}-${tech}" `
+                        + `data-slot="${civ.slot}" data-tech="${tech}" aria-label="${escape(label)}"`
+                        + `${known.has(civ.slot) ? ' checked' : ''}`
+                        + `${locked ? ` aria-disabled="true" aria-describedby="${lockedBy}"` : ''}></td>`;
+                }
+            }
             html += '</tr>';
             first = false;
         }
@@ -155,6 +184,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         tr.setAttribute('aria-current', 'true');
         tr.tabIndex = 0;
         const {keys, rows} = answer.tables[list];
+        editors.selected(list, rows[index], keys);
         const x = rows[index][keys.indexOf('x')];
         const y = rows[index][keys.indexOf('y')];
         markSquare(x === null || y === null ? null : {x: Number(x), y: Number(y)});
@@ -189,6 +219,7 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         for (const list of LISTS)
             delete selected[list];
         markSquare(null);
+        editors.forget();
         refresh();
     });
 
@@ -235,6 +266,280 @@ export function createGameTables({call, markSquare, saidElsewhere}) {
         });
     }
 
+    // --- Editing: every rule, refusal and question comes from the core ---------------
+
+    function createEditors() {
+        const reasonNote = byId('game-edit-reason');
+        const revealButton = byId('reveal-map');
+        const eraSelect = byId('grant-era-era');
+        const eraButton = byId('grant-era');
+        const checkButton = byId('check-game');
+        const checkReport = byId('check-report');
+        const buildingsButton = byId('city-buildings');
+        const buildingsDialog = byId('buildings-dialog');
+        const buildingsList = byId('buildings-list');
+        const unitChosen = byId('unit-chosen');
+        const unitControls = {
+            experience: byId('unit-experience'), damage: byId('unit-damage'),
+            type: byId('unit-type'), owner: byId('unit-owner'),
+        };
+        let chosenCity = null;  // the id of the city selected
+        let chosenCityName = '';
+        let chosenUnit = null;  // {id, experience, damage, type, owner} of the unit selected
+
+        const editing = () => answer?.editing ?? null;
+        const reason = () => editing()?.reason ?? '';
+        // The civilisation the filter names, when its technologies, era and map may change.
+        const filtered = () => editing()?.civilisations.find((civ) => String(civ.slot) === filter.value) ?? null;
+
+        // An editor that cannot be used stays focusable and is described by why.
+        function lock(element, why, describedBy) {
+            if (why) {
+                element.setAttribute('aria-disabled', 'true');
+                element.setAttribute('aria-describedby', describedBy);
+                // Said to the pointer too.
+                element.title = describedBy.split(' ').map((id) => byId(id).textContent).join(' ');
+            } else {
+                element.removeAttribute('aria-disabled');
+                element.removeAttribute('aria-describedby');
+                element.removeAttribute('title');
+            }
+        }
+        const locked = (element) => element.getAttribute('aria-disabled') === 'true';
+
+        function tell(where, text) {
+            const said = byId(`said-${where}`);
+            // The same words again are announced again.
+            said.textContent = '';
+            requestAnimationFrame(() => { said.textContent = text; });
+        }
+
+        // What describes an editor the save locks: the read-only reason the form gives
+        // already, said once, or this section's own.
+        const lockedBy = () => (reason() && reason() === saidElsewhere() ? saidElsewhereId() : '') || 'game-edit-reason';
+
+        function show() {
+            const edit = editing();
+            const why = reason();
+            const elsewhere = saidElsewhere();
+            reasonNote.textContent = why === elsewhere ? '' : why;
+            reasonNote.hidden = !reasonNote.textContent;
+            eraSelect.replaceChildren(...(edit?.eras ?? []).map((name, era) => new Option(name, String(era))));
+            const civWhy = why || (filtered() ? '' : 'civ');
+            for (const element of [revealButton, eraSelect, eraButton])
+                lock(element, civWhy, why ? lockedBy() : 'game-civ-reason');
+            // The read-only reason within it is said once, beside the form.
+            const checkWhy = edit?.checkReason ?? '';
+            const repeats = Boolean(elsewhere) && checkWhy.includes(elsewhere);
+            byId('check-reason').textContent = repeats ? checkWhy.replace(elsewhere, '').trim() : checkWhy;
+            lock(checkButton, checkWhy, repeats ? `check-reason ${saidElsewhereId()}` : 'check-reason');
+            byId('techs-note').hidden = Boolean(why) || !tickColumns().length;
+            showCity();
+            showUnit();
+        }
+
+        function clear() {
+            chosenCity = null;
+            chosenUnit = null;
+            checkReport.hidden = true;
+            checkReport.replaceChildren();
+            for (const where of ['game', 'cities', 'units', 'techs', 'buildings'])
+                byId(`said-${where}`).textContent = '';
+            if (buildingsDialog.open)
+                buildingsDialog.close();
+        }
+
+        // The selection goes with the rows the filter hides.
+        function forget() {
+            chosenCity = null;
+            chosenUnit = null;
+        }
+
+        // The civilisations given a column of ticks: those whose technologies may change,
+        // or only the one filtered on.
+        function tickColumns() {
+            const edit = editing();
+            if (!edit || filter.value === ALL)
+                return edit?.civilisations ?? [];
+            return edit.civilisations.filter((civ) => String(civ.slot) === filter.value);
+        }
+
+        function selectedRow(list, row, keys) {
+            const cell = (key) => row[keys.indexOf(key)];
+            if (list === 'cities') {
+                chosenCity = cell('id') === null ? null : Number(cell('id'));
+                chosenCityName = cell('name') ?? `city ${chosenCity}`;
+                showCity();
+            } else if (list === 'units') {
+                chosenUnit = {id: Number(cell('id')), experience: Number(cell('experienceLevel')),
+                    damage: Number(cell('damage')), type: Number(cell('typeIndex')), owner: Number(cell('owner'))};
+                showUnit();
+            }
+        }
+
+        function showCity() {
+            lock(buildingsButton, reason() || (chosenCity === null ? 'city' : ''),
+                reason() ? lockedBy() : 'city-reason');
+            buildingsButton.setAttribute('aria-label', chosenCity === null ? 'Buildings… (select a city first)'
+                : `Buildings of ${chosenCityName}…`);
+            if (buildingsDialog.open)
+                showBuildings();
+        }
+
+        function showUnit() {
+            const edit = editing();
+            const unit = chosenUnit && answer ? currentUnit(chosenUnit.id) : null;
+            chosenUnit = unit;
+            unitChosen.textContent = unit ? `Unit ${unit.id}` : 'No unit selected';
+            const options = (names) => names.map((name, index) => new Option(name, String(index)));
+            unitControls.experience.replaceChildren(...options(edit?.experienceLevels ?? []));
+            unitControls.type.replaceChildren(...options(edit?.unitTypes ?? []));
+            unitControls.owner.replaceChildren(...(edit?.owners ?? []).map((civ) => new Option(civ.name, String(civ.slot))));
+            for (const [field, element] of Object.entries(unitControls)) {
+                const why = reason() || (unit ? '' : 'unit');
+                lock(element, why, reason() ? lockedBy() : 'unit-reason');
+                element.value = unit ? String(unit[field]) : '';
+            }
+        }
+
+        // The unit with id as the tables now hold it; null once it is gone.
+        function currentUnit(id) {
+            const {keys, rows} = answer.tables.units;
+            const row = rows.find((r) => Number(r[keys.indexOf('id')]) === id);
+            if (!row)
+                return null;
+            const cell = (key) => Number(row[keys.indexOf(key)]);
+            return {id, experience: cell('experienceLevel'), damage: cell('damage'), type: cell('typeIndex'), owner: cell('owner')};
+        }
+
+        function showBuildings() {
+            const edit = editing();
+            const present = new Set(edit?.cityBuildings[String(chosenCity)] ?? []);
+            const focused = document.activeElement?.dataset?.id;
+            buildingsList.replaceChildren(...(edit?.buildings ?? []).map((building, index) => {
+                const label = document.createElement('label');
+                const box = document.createElement('input');
+                box.type = 'checkbox';
+                box.dataset.id = `building-${index}`;
+                box.dataset.building = String(index);
+                box.checked = present.has(index);
+                label.append(box, ` ${building.name}`);
+                if (building.wonder)
+                    label.className = 'wonder';
+                return label;
+            }));
+            byId('buildings-heading').textContent = `Buildings of ${chosenCityName}`;
+            if (focused)
+                buildingsDialog.querySelector(`[data-id="${focused}"]`)?.focus();
+        }
+
+        // Hands an edit to the core; a question is asked and, answered, the edit is made
+        // again with what it takes. where names the message beside the editor.
+        async function edit(where, method, ...args) {
+            // The technologies' edits are asked first without what they take besides.
+            const asks = ['grantTech', 'revokeTech', 'grantEra'].includes(method);
+            let result = await call(method, ...args, ...(asks ? [false] : []));
+            if (result.question) {
+                const go = result.question.kind === 'grant' ? 'grant-all' : 'remove-all';
+                const chosen = await ask(result.question.text, [{key: go, text: result.question.action},
+                    {key: 'cancel', text: 'Cancel'}], 'cancel');
+                if (chosen !== go) {
+                    tell(where, 'Nothing was changed.');
+                    return false;
+                }
+                result = await call(method, ...args, true);
+            }
+            if (result.refusal || result.noChange) {
+                tell(where, result.refusal || `No change: ${result.noChange}`);
+                return false;
+            }
+            tell(where, result.said.join('; '));
+            await applied(result.changes);
+            return true;
+        }
+
+        revealButton.addEventListener('click', () => {
+            if (!locked(revealButton))
+                edit('game', 'revealMap', filtered().slot);
+        });
+        eraButton.addEventListener('click', () => {
+            if (!locked(eraButton))
+                edit('game', 'grantEra', filtered().slot, Number(eraSelect.value));
+        });
+        checkButton.addEventListener('click', async () => {
+            if (locked(checkButton))
+                return;
+            const report = await call('check');
+            const lines = report.refusal ? [report.refusal] : [report.summary, ...report.lines];
+            checkReport.replaceChildren(...lines.map((line) => {
+                const p = document.createElement('p');
+                p.textContent = line;
+                return p;
+            }));
+            checkReport.classList.toggle('disagree', !report.agree);
+            checkReport.hidden = false;
+        });
+
+        table('techs').tBodies[0].addEventListener('click', async (event) => {
+            const box = event.target.closest('input[data-tech]');
+            if (!box)
+                return;
+            // The box shows what the file holds: it changes when the core has changed it.
+            event.preventDefault();
+            if (locked(box))
+                return;
+            const id = box.dataset.id;
+            // The box is ticked for the click's handlers, and put back after them.
+            const grant = box.checked;
+            await edit('techs', grant ? 'grantTech' : 'revokeTech', Number(box.dataset.slot), Number(box.dataset.tech));
+            table('techs').querySelector(`[data-id="${id}"]`)?.focus();
+        });
+
+        buildingsButton.addEventListener('click', () => {
+            if (locked(buildingsButton))
+                return;
+            byId('said-buildings').textContent = '';
+            showBuildings();
+            buildingsDialog.showModal();
+            buildingsList.querySelector('input')?.focus();
+        });
+        buildingsList.addEventListener('click', (event) => {
+            const box = event.target.closest('input[data-building]');
+            if (!box)
+                return;
+            event.preventDefault();
+            edit('buildings', 'setBuilding', chosenCity, Number(box.dataset.building), box.checked);
+        });
+        byId('buildings-close').addEventListener('click', () => buildingsDialog.close());
+        buildingsDialog.addEventListener('close', () => buildingsButton.focus());
+
+        for (const [field, element] of Object.entries(unitControls)) {
+            element.addEventListener('change', async () => {
+                if (locked(element) || !chosenUnit) {
+                    showUnit();
+                    return;
+                }
+                const value = Number(element.value);
+                if (!(await edit('units', 'setUnit', chosenUnit.id, field, value)))
+                    element.value = String(chosenUnit[field]);
+            });
+        }
+        // A locked select keeps its value: the keys that would change it do nothing.
+        for (const element of Object.values(unitControls)) {
+            element.addEventListener('keydown', (event) => {
+                if (locked(element) && !['Tab', 'Escape'].includes(event.key))
+                    event.preventDefault();
+            });
+            element.addEventListener('mousedown', (event) => {
+                if (locked(element))
+                    event.preventDefault();
+            });
+        }
+
+        return {show, clear, forget, tickColumns, reason, lockedBy, selected: selectedRow};
+    }
+
+    const editors = createEditors();
     return {refresh, clear};
 }
 
