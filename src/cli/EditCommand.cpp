@@ -3,6 +3,7 @@
 
 #include "JsonText.h"
 #include "document/FormModel.h"
+#include "document/GameEdits.h"
 #include "document/GameView.h"
 #include "document/SaveDocument.h"
 #include "later/copies/GameCopies.h"
@@ -202,8 +203,7 @@ void printGameReports(const std::vector<GameReport>& reports, bool json)
     }
     for (const GameReport& report : reports)
         for (const later::PlannedChange& change : report.plan.changes)
-            printOut(change.what + " of " + change.subjectKind + " " + std::to_string(change.subject) + ": "
-                     + std::to_string(change.from) + " -> " + std::to_string(change.to) + "\n");
+            printOut(GameEditor::changeLine(change) + "\n");
 }
 
 } // namespace

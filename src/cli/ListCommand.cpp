@@ -3,7 +3,6 @@
 
 #include "CliSupport.h"
 #include "Commands.h"
-#include "JsonText.h"
 #include "text/NameDecoding.h"
 
 #include "document/FormModel.h"
@@ -13,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,40 +22,83 @@ namespace marrow::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-Json jsonCell(const TableCell& cell)
+// A cell as JSON text. Text goes through the JSON library, which also stands in U+FFFD
+// for bytes that are no UTF-8.
+void writeJsonCell(const TableCell& cell, std::string& out, std::size_t level)
 {
     switch (cell.kind) {
     case TableCell::Kind::Null:
-        return nullptr;
-    case TableCell::Kind::Integer:
-        return cell.integer;
+        out += "null";
+        return;
+    case TableCell::Kind::Integer: {
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), cell.integer);
+        out.append(digits, written.ptr);
+        return;
+    }
     case TableCell::Kind::Decimal:
-        return cell.decimal;
+        out += nlohmann::json(cell.decimal).dump();
+        return;
     case TableCell::Kind::Text:
-        return cell.text;
+        // Most names are plain ASCII that needs no escape: written as they are.
+        if (std::all_of(cell.text.begin(), cell.text.end(),
+                        [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; })) {
+            out += '"';
+            out += cell.text;
+            out += '"';
+        } else {
+            out += nlohmann::json(cell.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+        return;
     case TableCell::Kind::List: {
-        Json items = Json::array();
-        for (const TableCell& item : cell.items)
-            items.push_back(jsonCell(item));
-        return items;
+        const std::string indent(4 * (level + 1), ' ');
+        out += "[\n";
+        for (std::size_t i = 0; i < cell.items.size(); ++i) {
+            out += indent;
+            writeJsonCell(cell.items[i], out, level + 1);
+            out += i + 1 < cell.items.size() ? ",\n" : "\n";
+        }
+        out.append(4 * level, ' ');
+        out += ']';
+        return;
     }
     }
-    return nullptr;
 }
 
-// An array of objects whose keys keep the table's column order.
-Json jsonTable(const GameTable& table)
+// An array of objects whose keys keep the table's column order, laid out as every JSON
+// marrow-cli prints (four spaces a level). Written straight out, a row at a time: a tree
+// of 8,000 rows cost several times the reading of the save.
+// Printed as it is written, a block at a time: a list of thousands of rows held whole
+// costs its copying as it grows.
+void flushBlock(std::string& out)
 {
-    Json rows = Json::array();
-    for (const std::vector<TableCell>& cells : table.rows) {
-        Json row = Json::object();
-        for (std::size_t i = 0; i < table.keys.size(); ++i)
-            row[table.keys[i]] = jsonCell(cells[i]);
-        rows.push_back(std::move(row));
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    if (out.size() >= kBlock) {
+        printOut(out);
+        out.clear();
     }
-    return rows;
+}
+
+void printJsonTable(const GameContents& game, GameList list, std::optional<std::int32_t> civ)
+{
+    std::vector<std::string> keys;
+    for (const std::string& key : gameTableKeys(list))
+        keys.push_back("        " + nlohmann::json(key).dump() + ": ");
+    std::string out = "[";
+    bool first = true;
+    forEachGameRow(game, list, civ, [&](const std::vector<TableCell>& cells) {
+        out += first ? "\n    {\n" : ",\n    {\n";
+        first = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            out += keys[i];
+            writeJsonCell(cells[i], out, 2);
+            out += i + 1 < keys.size() ? ",\n" : "\n";
+        }
+        out += "    }";
+        flushBlock(out);
+    });
+    out += "\n]\n";
+    printOut(out);
 }
 
 // One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
@@ -71,7 +115,7 @@ std::string csvField(const std::string& text)
     return quoted + '"';
 }
 
-std::string csvTable(const GameTable& table)
+void printCsvTable(const GameContents& game, GameList list, std::optional<std::int32_t> civ)
 {
     std::string text;
     const auto line = [&text](const auto& fields, const auto& field) {
@@ -82,10 +126,12 @@ std::string csvTable(const GameTable& table)
         }
         text += "\r\n";
     };
-    line(table.keys, [](const std::string& key) { return key; });
-    for (const std::vector<TableCell>& cells : table.rows)
+    line(gameTableKeys(list), [](const std::string& key) { return key; });
+    forEachGameRow(game, list, civ, [&line, &text](const std::vector<TableCell>& cells) {
         line(cells, [](const TableCell& cell) { return cellText(cell, ";"); });
-    return text;
+        flushBlock(text);
+    });
+    printOut(text);
 }
 
 } // namespace
@@ -147,8 +193,10 @@ int runList(const std::vector<std::string>& arguments)
     if (const std::string note = stoppedNote(game); !note.empty())
         printError("marrow-cli list: " + note);
 
-    const GameTable table = gameTable(game, *list, civ);
-    printOut(format == "csv" ? csvTable(table) : indentedJson(jsonTable(table)));
+    if (format == "csv")
+        printCsvTable(game, *list, civ);
+    else
+        printJsonTable(game, *list, civ);
     return kExitOk;
 }
 

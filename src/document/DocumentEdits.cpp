@@ -232,12 +232,8 @@ namespace {
 std::vector<std::string> disagreementsOf(const later::LaterSave& save)
 {
     std::vector<std::string> found;
-    for (const later::Disagreement& disagreement : later::checkGame(save)) {
-        std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject) + ":";
-        for (const auto& [name, value] : disagreement.copies)
-            line += " " + name + " " + std::to_string(value);
-        found.push_back(std::move(line));
-    }
+    for (const later::Disagreement& disagreement : later::checkGame(save))
+        found.push_back(later::describe(disagreement));
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -10,9 +10,6 @@ namespace marrow {
 
 namespace {
 
-constexpr const char* kEarlySave =
-    "An early save's records do not keep the copies these edits must set; Marrow changes the game of later saves only.";
-
 std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -43,11 +40,7 @@ std::optional<UnitField> unitFieldNamed(std::string_view name)
 
 std::string GameEditor::unavailableReason() const
 {
-    if (doc_.Later() == nullptr)
-        return kEarlySave;
-    if (doc_.IsReadOnly())
-        return doc_.ReadOnlyReason();
-    return {};
+    return gameEditRefusal(doc_);
 }
 
 std::string GameEditor::civilisationRefusal(std::int32_t slot) const
@@ -183,13 +176,7 @@ later::EditPlan GameEditor::revealMap(std::int32_t slot) const
 
 std::string GameEditor::checkRefusal() const
 {
-    const later::LaterSave* save = doc_.Later();
-    if (save == nullptr)
-        return "An early save's records keep no copies of its technologies, buildings or units that Marrow knows: it checks "
-               "saves of the later generation.";
-    if (save->layout().stop)
-        return "Marrow could not read the whole save, so its copies cannot be compared. " + doc_.ReadOnlyReason();
-    return {};
+    return gameCheckRefusal(doc_);
 }
 
 std::vector<std::string> GameEditor::checkReport() const
@@ -197,17 +184,8 @@ std::vector<std::string> GameEditor::checkReport() const
     std::vector<std::string> lines;
     if (!checkRefusal().empty())
         return lines;
-    for (const later::Disagreement& disagreement : later::checkGame(*doc_.Later())) {
-        std::string line = disagreement.fact + " of " + disagreement.subjectKind + " " + std::to_string(disagreement.subject)
-            + " (offset " + std::to_string(disagreement.offset) + "):";
-        bool first = true;
-        for (const auto& [name, value] : disagreement.copies) {
-            line += first ? " " : ", ";
-            first = false;
-            line += name + " " + std::to_string(value);
-        }
-        lines.push_back(std::move(line));
-    }
+    for (const later::Disagreement& disagreement : later::checkGame(*doc_.Later()))
+        lines.push_back(later::describe(disagreement));
     return lines;
 }
 

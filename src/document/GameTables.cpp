@@ -123,32 +123,41 @@ std::string stoppedNote(const GameContents& game)
     return "The save is listed only as far as Marrow could read it. " + game.stopped;
 }
 
-GameTable gameTable(const GameContents& game, GameList list, std::optional<std::int32_t> civ)
+std::vector<std::string> gameTableKeys(GameList list)
 {
-    GameTable table;
     switch (list) {
     case GameList::Civilisations:
-        table.keys = {"slot", "name", "government", "era", "techsKnown", "researching", "cities",
-                      "units", "gold", "capital", "squaresSeen", "territory", "landShare", "population"};
+        return {"slot", "name", "government", "era", "techsKnown", "researching", "cities",
+                "units", "gold", "capital", "squaresSeen", "territory", "landShare", "population"};
+    case GameList::Cities:
+        return {"id", "name", "owner", "x", "y", "size", "specialists", "buildings", "culture"};
+    case GameList::Units:
+        return {"id", "type", "typeIndex", "owner", "nationality", "x", "y", "experience", "experienceLevel", "damage", "carriedBy"};
+    case GameList::Technologies:
+        return {"index", "name", "era", "cost", "prerequisites", "knownBy"};
+    }
+    return {};
+}
+
+void forEachGameRow(const GameContents& game, GameList list, std::optional<std::int32_t> civ, const GameRowVisitor& visit)
+{
+    switch (list) {
+    case GameList::Civilisations:
         for (const GameCivilisation& row : game.civilisations)
             if (!civ || row.slot == *civ)
-                table.rows.push_back(civRow(row));
+                visit(civRow(row));
         break;
     case GameList::Cities:
-        table.keys = {"id", "name", "owner", "x", "y", "size", "specialists", "buildings", "culture"};
         for (const GameCity& row : game.cities)
             if (!civ || row.owner == *civ)
-                table.rows.push_back(cityRow(game, row));
+                visit(cityRow(game, row));
         break;
     case GameList::Units:
-        table.keys = {"id", "type", "typeIndex", "owner", "nationality", "x", "y",
-                      "experience", "experienceLevel", "damage", "carriedBy"};
         for (const GameUnit& row : game.units)
             if (!civ || row.owner == *civ)
-                table.rows.push_back(unitRow(row));
+                visit(unitRow(row));
         break;
     case GameList::Technologies: {
-        table.keys = {"index", "name", "era", "cost", "prerequisites", "knownBy"};
         // The barbarians' knowledge is only in their civilisation's row, so a civilisation's
         // technologies come from its row, not from knownBy.
         const std::vector<std::int32_t>* known = nullptr;
@@ -161,10 +170,17 @@ GameTable gameTable(const GameContents& game, GameList list, std::optional<std::
         }
         for (const GameTech& row : game.techs)
             if (!known || std::binary_search(known->begin(), known->end(), row.index))
-                table.rows.push_back(techRow(row));
+                visit(techRow(row));
         break;
     }
     }
+}
+
+GameTable gameTable(const GameContents& game, GameList list, std::optional<std::int32_t> civ)
+{
+    GameTable table;
+    table.keys = gameTableKeys(list);
+    forEachGameRow(game, list, civ, [&table](std::vector<TableCell> row) { table.rows.push_back(std::move(row)); });
     return table;
 }
 

@@ -4,6 +4,7 @@
 // cell that is null where there is none. One home for the rows, so that the faces agree.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,9 +40,16 @@ enum class GameList { Civilisations, Cities, Units, Technologies };
 // What the lists say of a save whose walk stopped short; empty when it did not.
 [[nodiscard]] std::string stoppedNote(const GameContents& game);
 
+// The list's keys, in their order.
+[[nodiscard]] std::vector<std::string> gameTableKeys(GameList list);
+
 // The list's rows; with civ, only that civilisation's row, cities or units, or the
 // technologies it knows. The keys are there even when the list is missing or empty.
 [[nodiscard]] GameTable gameTable(const GameContents& game, GameList list, std::optional<std::int32_t> civ = {});
+// The same rows one at a time, for a face that writes them out as they come: a long list
+// held whole costs more than reading the save.
+using GameRowVisitor = std::function<void(std::vector<TableCell>)>;
+void forEachGameRow(const GameContents& game, GameList list, std::optional<std::int32_t> civ, const GameRowVisitor& visit);
 
 // A cell as text: nothing for null, a list's items joined by separator, a decimal as JSON
 // writes it (shortest, with a point: "0.0", "0.125").

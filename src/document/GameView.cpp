@@ -53,21 +53,6 @@ std::string gameEditRefusal(const CMarrowDoc& doc)
     return {};
 }
 
-TechQuestion techQuestion(const GameContents& game, TechChange change, const std::string& civilisation, const std::string& asked,
-                          std::size_t askedCount, const std::vector<std::int32_t>& more)
-{
-    std::string names;
-    for (const std::int32_t tech : more)
-        names += (names.empty() ? "" : ", ") + game.techName(tech);
-    const std::string all = std::to_string(askedCount + more.size());
-    if (change == TechChange::Grant)
-        return {"Granting " + asked + " to " + civilisation + " takes what it does not know yet: " + names + ". Grant all " + all + "?",
-                "Grant all " + all};
-    return {"Removing " + asked + " from " + civilisation + " takes the known technologies that need it: " + names + ". Remove all "
-                + all + "?",
-            "Remove all " + all};
-}
-
 std::string gameCheckRefusal(const CMarrowDoc& doc)
 {
     const later::LaterSave* save = doc.Later();
@@ -266,13 +251,18 @@ private:
             GameUnit unit;
             unit.id = record.id();
             unit.typeIndex = record.type();
-            unit.type = unitTypeName(unit.typeIndex);
+            // Named once per type, not per unit: decoding is the costly part of a long list.
+            unit.type = unit.typeIndex >= 0 && static_cast<std::size_t>(unit.typeIndex) < game.unitTypes.size()
+                ? game.unitTypes[static_cast<std::size_t>(unit.typeIndex)]
+                : unitTypeName(unit.typeIndex);
             unit.owner = record.owner();
             unit.nationality = record.nationality();
             unit.x = record.x();
             unit.y = record.y();
             unit.experienceLevel = record.experience();
-            unit.experience = levelName(unit.experienceLevel);
+            unit.experience = unit.experienceLevel >= 0 && static_cast<std::size_t>(unit.experienceLevel) < game.experienceLevels.size()
+                ? game.experienceLevels[static_cast<std::size_t>(unit.experienceLevel)]
+                : levelName(unit.experienceLevel);
             unit.damage = record.damage();
             if (const std::int32_t carrier = record.carrier(); carrier >= 0)
                 unit.carriedBy = carrier;

@@ -109,19 +109,6 @@ struct GameContents {
 // Why the copies of the document's game cannot be compared; empty when they can.
 [[nodiscard]] std::string gameCheckRefusal(const CMarrowDoc& doc);
 
-// The question a face asks before an edit of the technologies takes more than was asked
-// for (prerequisites to grant, or known technologies that need one to revoke), with the
-// button that goes on ("Grant all 3", beside Cancel).
-enum class TechChange { Grant, Revoke };
-struct TechQuestion {
-    std::string text;
-    std::string action;
-};
-// asked: what the civilisation's edit names (one technology, or an era's), by name;
-// more: the technologies it takes besides.
-[[nodiscard]] TechQuestion techQuestion(const GameContents& game, TechChange change, const std::string& civilisation,
-                                        const std::string& asked, std::size_t askedCount, const std::vector<std::int32_t>& more);
-
 // Neutral names where the rules give none, and the words for an index they do not hold.
 [[nodiscard]] std::string neutralName(std::string_view kind, std::int32_t index);
 [[nodiscard]] std::string notInRules(std::string_view kind, std::int32_t index);

@@ -4,6 +4,7 @@
 #include "MarrowDocument.h"
 #include "Prompter.h"
 #include "document/GameColumns.h"
+#include "document/GameEdits.h"
 #include "document/GameView.h"
 #include "later/copies/GameCopies.h"
 
@@ -749,17 +750,14 @@ void CGameWindow::setKnown(std::int32_t slot, std::int32_t tech, bool known)
         say(editRefusal());
         return;
     }
-    const marrow::later::TechnologyCopies techs(*document_->doc().Later());
-    const marrow::later::EditPlan plan = known ? techs.grant(slot, {tech}) : techs.revoke(slot, {tech});
-    const std::vector<std::int32_t> more = known ? techs.missingPrerequisites(slot, tech) : techs.knownDependents(slot, tech);
-    if (plan.stores.empty() || more.empty()) {
-        execute(plan);
+    const marrow::GameEditor editor(document_->doc(), *game_);
+    const auto edit = [&](marrow::ExtraTechs extra) {
+        return known ? editor.grantTech(slot, tech, extra) : editor.revokeTech(slot, tech, extra);
+    };
+    const marrow::GameEdit asked = edit(marrow::ExtraTechs::Ask);
+    if (asked.question && !confirmed(*asked.question))
         return;
-    }
-    const marrow::TechQuestion question = marrow::techQuestion(*game_, known ? marrow::TechChange::Grant : marrow::TechChange::Revoke,
-                                                               civilisationText(slot).toStdString(), game_->techName(tech), 1, more);
-    if (prompter_.confirm(this, QStringLiteral("Technologies"), fromCore(question.text), fromCore(question.action)))
-        execute(plan);
+    execute(asked.question ? edit(marrow::ExtraTechs::Take).plan : asked.plan);
 }
 
 void CGameWindow::grantEra(std::int32_t slot, std::int32_t era)
@@ -768,37 +766,16 @@ void CGameWindow::grantEra(std::int32_t slot, std::int32_t era)
         say(editRefusal());
         return;
     }
-    const marrow::later::TechnologyCopies techs(*document_->doc().Later());
-    const std::vector<std::int32_t> ofEra = techs.ofEra(era);
-    const marrow::later::EditPlan plan = techs.grant(slot, ofEra);
-    if (plan.stores.empty()) {
-        execute(plan);
+    const marrow::GameEditor editor(document_->doc(), *game_);
+    const marrow::GameEdit asked = editor.grantEra(slot, era, marrow::ExtraTechs::Ask);
+    if (asked.question && !confirmed(*asked.question))
         return;
-    }
-    // What the era's technologies need from other eras is asked about, as for one.
-    std::vector<std::int32_t> more;
-    std::size_t asked = 0;
-    for (const std::int32_t tech : ofEra) {
-        const std::vector<std::int32_t> missing = techs.missingPrerequisites(slot, tech);
-        const marrow::GameCivilisation* civ = nullptr;
-        for (const marrow::GameCivilisation& candidate : game_->civilisations)
-            if (candidate.slot == slot)
-                civ = &candidate;
-        if (civ == nullptr || !std::ranges::binary_search(civ->techs, tech))
-            ++asked;
-        for (const std::int32_t needed : missing)
-            if (std::ranges::find(ofEra, needed) == ofEra.end() && std::ranges::find(more, needed) == more.end())
-                more.push_back(needed);
-    }
-    if (!more.empty()) {
-        const std::string eraName = static_cast<std::size_t>(era) < game_->eras.size() ? game_->eras[static_cast<std::size_t>(era)]
-                                                                                      : std::to_string(era);
-        const marrow::TechQuestion question = marrow::techQuestion(*game_, marrow::TechChange::Grant, civilisationText(slot).toStdString(),
-                                                                   "the technologies of " + eraName, asked, more);
-        if (!prompter_.confirm(this, QStringLiteral("Technologies"), fromCore(question.text), fromCore(question.action)))
-            return;
-    }
-    execute(plan);
+    execute(asked.question ? editor.grantEra(slot, era, marrow::ExtraTechs::Take).plan : asked.plan);
+}
+
+bool CGameWindow::confirmed(const marrow::TechQuestion& question)
+{
+    return prompter_.confirm(this, QStringLiteral("Technologies"), fromCore(question.text), fromCore(question.action));
 }
 
 void CGameWindow::setBuilding(std::int32_t city, std::int32_t building, bool present)

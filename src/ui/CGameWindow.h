@@ -35,6 +35,7 @@ class QTableView;
 class QVBoxLayout;
 
 namespace marrow {
+struct TechQuestion;
 struct GameContents;
 namespace later {
 struct EditPlan;
@@ -72,6 +73,8 @@ public:
     // planned, asked about where it takes more, and stored as one command. What was said
     // of a refused edit or of one that changes nothing is left on the status line.
     void setKnown(std::int32_t slot, std::int32_t tech, bool known);
+    // Asks the question an edit of the technologies raises; true to go on.
+    bool confirmed(const marrow::TechQuestion& question);
     void grantEra(std::int32_t slot, std::int32_t era);
     void setBuilding(std::int32_t city, std::int32_t building, bool present);
     void setUnit(std::int32_t unit, UnitTableModel::Field field, std::int32_t value);
