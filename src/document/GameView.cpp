@@ -48,8 +48,10 @@ std::string gameEditRefusal(const CMarrowDoc& doc)
 {
     if (doc.Later() == nullptr)
         return "An early save's records do not keep the copies this edit must set; Marrow changes the game of later saves only.";
+    // The read-only reason as the form gives it, word for word, so that a face that shows
+    // both can say it once.
     if (doc.IsReadOnly())
-        return "The save is read-only: " + doc.ReadOnlyReason();
+        return doc.ReadOnlyReason();
     return {};
 }
 
