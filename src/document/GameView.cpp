@@ -2,6 +2,7 @@
 
 #include "document/CMarrowDoc.h"
 #include "later/LaterSave.h"
+#include "later/copies/GameCopies.h"
 #include "records/EarlySave.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ public:
     LaterGameReader(const later::LaterSave& save, const FormModel& form)
         : save_(save)
         , form_(form)
-        , rules_(gameRules(save))
+        , rules_(later::factRules(save))
         , techNames_(namesOf(rules_ ? rules_->techs : std::vector<later::TechRule>{}))
         , unitTypeNames_(rules_ ? rules_->unitTypes : std::vector<std::string>{})
         , levelNames_(namesOf(rules_ ? rules_->experienceLevels : std::vector<later::ExperienceRule>{}))
@@ -178,13 +179,6 @@ public:
     }
 
 private:
-    // The rules in force when they hold the tables this view names things by.
-    static const later::RulesBlock* gameRules(const later::LaterSave& save)
-    {
-        const later::RulesBlock* rules = save.gameRules();
-        return rules != nullptr && rules->hasGameTables() ? rules : nullptr;
-    }
-
     void buildingsInto(GameContents& game, std::int32_t count) const
     {
         const bool named = rules_ != nullptr && !rules_->buildings.empty();
