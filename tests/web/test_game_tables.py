@@ -163,10 +163,12 @@ class TablesTest(unittest.TestCase):
         self.assert_tables_equal_the_cli(cut)
 
     def test_numeric_columns_sort_as_numbers_and_a_second_click_reverses(self):
-        page.open(MID_GAME if MID_GAME.is_file() else DEMO)
+        mid_game = MID_GAME.is_file()
+        page.open(MID_GAME if mid_game else DEMO)
         choose_tab("cities")
         keys = page_table("cities")[0]
-        for key in ("id", "size"):
+        # An early save's cities hold no id (the cell is empty): its owners are numbers too.
+        for key in ("id", "size") if mid_game else ("owner", "size"):
             with self.subTest(key=key):
                 column = keys.index(key)
                 for direction in ("ascending", "descending"):
@@ -178,6 +180,8 @@ class TablesTest(unittest.TestCase):
                             (th) => [th.textContent, th.getAttribute('aria-sort')]);""", page.control("table-cities"))
                     self.assertEqual(sorted_headers, [[key, direction]])
         # Sorted as text, ids would not be in this order: the numbers really were compared as numbers.
+        if not mid_game:
+            return
         header_button("cities", "id").click()
         ids = [row[keys.index("id")] for row in page_table("cities")[1:]]
         if len({len(id) for id in ids}) > 1:
