@@ -4,12 +4,61 @@
 // 1,000 cities, and OUTDIR/worst.sav, a valid header followed by 64 MiB
 // that hold no tag.
 
+#include "later/records/CityRecord.h"
+#include "later/records/UnitRecord.h"
 #include "support/HugeSave.h"
 #include "support/LaterSaveBuilder.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+
+namespace {
+
+using marrow::test::ByteVector;
+
+template <class T>
+void put(ByteVector& bytes, std::size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// The builder fills records with a pattern, which gives every unit the same type and level
+// far outside the rules; a long game's units and cities have their fields in range, spread
+// over the civilisations and the map, and listing them is what is measured.
+void spreadUnitsAndCities(ByteVector& bytes, const marrow::test::LaterSavePlan& plan)
+{
+    using marrow::later::CityRecord;
+    using marrow::later::UnitRecord;
+    const marrow::test::LaterOffsets offsets = marrow::test::laterOffsets(plan);
+    const auto civs = static_cast<std::int32_t>(plan.leads.size() - 1);
+    const auto types = static_cast<std::int32_t>(marrow::test::laterCounts(plan.rules).prtos);
+    for (std::size_t u = 0; u < offsets.units.size(); ++u) {
+        const std::size_t at = offsets.units[u];
+        const auto n = static_cast<std::int32_t>(u);
+        put(bytes, at + UnitRecord::kId, n);
+        put(bytes, at + UnitRecord::kX, n % plan.width);
+        put(bytes, at + UnitRecord::kY, (n / plan.width) % plan.height);
+        put(bytes, at + UnitRecord::kOwner, 1 + n % civs);
+        put(bytes, at + UnitRecord::kNationality, 1 + n % civs);
+        put(bytes, at + UnitRecord::kType, n % types);
+        put(bytes, at + UnitRecord::kExperience, n % 4);
+        put(bytes, at + UnitRecord::kDamage, n % 3);
+        put(bytes, at + UnitRecord::kCarrier, std::int32_t{-1});
+    }
+    for (std::size_t c = 0; c < offsets.cityRecords.size(); ++c) {
+        const std::size_t at = offsets.cityRecords[c];
+        const auto n = static_cast<std::int32_t>(c);
+        put(bytes, at + CityRecord::kId, n);
+        put(bytes, at + CityRecord::kX, static_cast<std::uint16_t>(n % plan.width));
+        put(bytes, at + CityRecord::kY, static_cast<std::uint16_t>((n / plan.width) % plan.height));
+        put(bytes, at + CityRecord::kOwner, static_cast<std::uint8_t>(1 + n % civs));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,7 +95,11 @@ int main(int argc, char** argv)
         many.cities = 1000;
         many.width = 100;
         many.height = 100;
-        const ByteVector manyBytes = buildLaterSave(many);
+        // As most saves the game writes: the rules are the game's default, so units are
+        // named by their types' numbers unless the game's folder is at hand.
+        many.rules.tables = false;
+        ByteVector manyBytes = buildLaterSave(many);
+        spreadUnitsAndCities(manyBytes, many);
         writeFile((out / "later-many.sav").string(), manyBytes);
         std::printf("%s: %zu bytes\n", (out / "later-many.sav").c_str(), manyBytes.size());
 

@@ -185,7 +185,7 @@ int runList(const std::vector<std::string>& arguments)
     if (*encoding)
         doc.SetRaceNameEncoding(**encoding);
     const FormModel form(doc, decodeName);
-    const GameContents game = readGame(doc, form);
+    const GameContents game = readGame(doc, form, *list);
     if (const std::string& missing = missingReason(game, *list); !missing.empty()) {
         printError("marrow-cli list " + what + ": " + missing);
         return kExitFileError;

@@ -78,10 +78,10 @@ std::vector<TableCell> cityRow(const GameContents& game, const GameCity& city)
             integer(city.size), orNull(city.specialists), std::move(buildings), orNull(city.culture)};
 }
 
-std::vector<TableCell> unitRow(const GameUnit& unit)
+std::vector<TableCell> unitRow(const GameContents& game, const GameUnit& unit)
 {
-    return {integer(unit.id),    text(unit.type),       integer(unit.typeIndex),       integer(unit.owner),
-            integer(unit.nationality), integer(unit.x), integer(unit.y),               text(unit.experience),
+    return {integer(unit.id),    text(game.unitTypeName(unit.typeIndex)), integer(unit.typeIndex), integer(unit.owner),
+            integer(unit.nationality), integer(unit.x), integer(unit.y), text(game.levelName(unit.experienceLevel)),
             integer(unit.experienceLevel), integer(unit.damage), orNull(unit.carriedBy)};
 }
 
@@ -155,7 +155,7 @@ void forEachGameRow(const GameContents& game, GameList list, std::optional<std::
     case GameList::Units:
         for (const GameUnit& row : game.units)
             if (!civ || row.owner == *civ)
-                visit(unitRow(row));
+                visit(unitRow(game, row));
         break;
     case GameList::Technologies: {
         // The barbarians' knowledge is only in their civilisation's row, so a civilisation's

@@ -3,6 +3,8 @@
 // fixed keys in a fixed order, one row per civilisation, city, unit or technology, and a
 // cell that is null where there is none. One home for the rows, so that the faces agree.
 
+#include "document/GameView.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace marrow {
-
-struct GameContents;
 
 struct TableCell {
     enum class Kind { Null, Integer, Decimal, Text, List };
@@ -28,8 +28,6 @@ struct GameTable {
     std::vector<std::string> keys;
     std::vector<std::vector<TableCell>> rows;  // a cell per key
 };
-
-enum class GameList { Civilisations, Cities, Units, Technologies };
 
 // "civs", "cities", "units", "techs": the names the CLI and the page use.
 [[nodiscard]] std::optional<GameList> gameListNamed(std::string_view name);

@@ -45,6 +45,20 @@ std::string GameContents::techName(std::int32_t index) const
     return notInRules("Technology", index);
 }
 
+std::string GameContents::unitTypeName(std::int32_t index) const
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < unitTypes.size())
+        return unitTypes[static_cast<std::size_t>(index)];
+    return notInRules("Unit type", index);
+}
+
+std::string GameContents::levelName(std::int32_t index) const
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < experienceLevels.size())
+        return experienceLevels[static_cast<std::size_t>(index)];
+    return notInRules("Level", index);
+}
+
 std::string gameEditRefusal(const CMarrowDoc& doc)
 {
     if (doc.Later() == nullptr)
@@ -148,8 +162,9 @@ public:
     {
     }
 
-    GameContents read()
+    GameContents read(std::optional<GameList> only)
     {
+        const auto needs = [only](GameList list) { return !only || *only == list || *only == GameList::Civilisations; };
         GameContents game;
         const later::RulesBlock* layoutRules = save_.rules();
         const std::int32_t techCount = layoutRules ? layoutRules->techCount : 0;
@@ -169,10 +184,16 @@ public:
         for (std::size_t era = 0; era < eras; ++era)
             game.eras.push_back(rules_ != nullptr && era < rules_->eras.size() ? form_.decodedName(rules_->eras[era])
                                                                               : neutralName("Era", static_cast<std::int32_t>(era)));
-        techsInto(game, techCount, techName);
-        citiesInto(game);
-        unitsInto(game, unitTypeName, levelName);
-        civilisationsInto(game, techName, governmentName);
+        if (needs(GameList::Technologies))
+            techsInto(game, techCount, techName);
+        if (needs(GameList::Cities))
+            citiesInto(game);
+        if (needs(GameList::Units))
+            unitsInto(game);
+        // The civilisations' rows also say which technologies each knows (the barbarians'
+        // only there), which the technologies listed for one civilisation are picked by.
+        if (needs(GameList::Technologies))
+            civilisationsInto(game, techName, governmentName);
         if (save_.layout().stop)
             game.stopped = later::describeReadOnlyReason(*save_.layout().stop);
         return game;
@@ -239,7 +260,7 @@ private:
         }
     }
 
-    void unitsInto(GameContents& game, const TableNames& unitTypeName, const TableNames& levelName) const
+    void unitsInto(GameContents& game) const
     {
         game.units.reserve(save_.unitCount());
         for (std::size_t i = 0; i < save_.unitCount(); ++i) {
@@ -247,22 +268,15 @@ private:
             GameUnit unit;
             unit.id = record.id();
             unit.typeIndex = record.type();
-            // Named once per type, not per unit: decoding is the costly part of a long list.
-            unit.type = unit.typeIndex >= 0 && static_cast<std::size_t>(unit.typeIndex) < game.unitTypes.size()
-                ? game.unitTypes[static_cast<std::size_t>(unit.typeIndex)]
-                : unitTypeName(unit.typeIndex);
             unit.owner = record.owner();
             unit.nationality = record.nationality();
             unit.x = record.x();
             unit.y = record.y();
             unit.experienceLevel = record.experience();
-            unit.experience = unit.experienceLevel >= 0 && static_cast<std::size_t>(unit.experienceLevel) < game.experienceLevels.size()
-                ? game.experienceLevels[static_cast<std::size_t>(unit.experienceLevel)]
-                : levelName(unit.experienceLevel);
             unit.damage = record.damage();
             if (const std::int32_t carrier = record.carrier(); carrier >= 0)
                 unit.carriedBy = carrier;
-            game.units.push_back(std::move(unit));
+            game.units.push_back(unit);
         }
     }
 
@@ -359,10 +373,10 @@ GameContents readEarlyGame(const EarlySave& save, const FormModel& form)
 
 } // namespace
 
-GameContents readGame(const CMarrowDoc& doc, const FormModel& form)
+GameContents readGame(const CMarrowDoc& doc, const FormModel& form, std::optional<GameList> only)
 {
     if (const later::LaterSave* save = doc.Later())
-        return LaterGameReader(*save, form).read();
+        return LaterGameReader(*save, form).read(only);
     return readEarlyGame(doc.Early(), form);
 }
 

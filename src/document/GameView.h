@@ -50,15 +50,15 @@ struct GameCity {
     std::optional<std::int32_t> culture;
 };
 
+// Numbers only: the names of its type and level are the game's (GameContents::unitTypeName,
+// levelName), so that a list of thousands of units holds each name once.
 struct GameUnit {
     std::int32_t id = 0;
-    std::string type;
     std::int32_t typeIndex = 0;
     std::int32_t owner = 0;
     std::int32_t nationality = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::string experience;
     std::int32_t experienceLevel = 0;
     std::int32_t damage = 0;
     std::optional<std::int32_t> carriedBy;
@@ -97,10 +97,17 @@ struct GameContents {
     [[nodiscard]] std::string buildingName(std::int32_t index) const;
     [[nodiscard]] bool isWonder(std::int32_t index) const;
     [[nodiscard]] std::string techName(std::int32_t index) const;
+    [[nodiscard]] std::string unitTypeName(std::int32_t index) const;
+    [[nodiscard]] std::string levelName(std::int32_t index) const;
 };
 
-// The contents of the document's save, named as form names civilisations.
-[[nodiscard]] GameContents readGame(const CMarrowDoc& doc, const FormModel& form);
+// The four lists a save's game is shown as.
+enum class GameList { Civilisations, Cities, Units, Technologies };
+
+// The contents of the document's save, named as form names civilisations. With only, just
+// what that list's rows need is read (a civilisation's row needs all of it): a face that
+// prints one list of thousands of units need not read the rest.
+[[nodiscard]] GameContents readGame(const CMarrowDoc& doc, const FormModel& form, std::optional<GameList> only = {});
 
 // Why the game of the document cannot be changed: an early save, whose records do not keep
 // the copies an edit must set, or a read-only one; empty when the edits may be planned

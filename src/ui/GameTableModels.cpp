@@ -295,14 +295,14 @@ GameTableModel::Cell UnitTableModel::cell(int row, int column) const
     Cell shown;
     switch (column) {
     case 0: return numberCell(unit.id);
-    case 1: shown = textCell(QString::fromStdString(unit.type)); shown.editValue = unit.typeIndex; break;
+    case 1: shown = textCell(QString::fromStdString(game().unitTypeName(unit.typeIndex))); shown.editValue = unit.typeIndex; break;
     case 2: return numberCell(unit.typeIndex);
     case 3: shown = {civilisationName(unit.owner), {}, QStringLiteral("Slot %1").arg(unit.owner), Qt::AlignLeft, std::nullopt, {}}; shown.editValue = unit.owner; break;
     // Not a slot: the record's own value, as the core gives it.
     case 4: return numberCell(unit.nationality);
     case 5: return numberCell(unit.x);
     case 6: return numberCell(unit.y);
-    case 7: shown = textCell(QString::fromStdString(unit.experience)); shown.editValue = unit.experienceLevel; break;
+    case 7: shown = textCell(QString::fromStdString(game().levelName(unit.experienceLevel))); shown.editValue = unit.experienceLevel; break;
     case 8: return numberCell(unit.experienceLevel);
     case 9: shown = numberCell(unit.damage); shown.editValue = unit.damage; break;
     default: return numberCell(unit.carriedBy);

@@ -140,10 +140,10 @@ TEST(RealGameNamesTest, IndicesOutsideTheRulesAreShownAsSuch)
         const OpenGame open = openGame(altered);
         SCOPED_TRACE(name);
         const GameUnit& shown = open.game.units.at(0);
-        EXPECT_EQ(shown.type, "Unit type 200 (not in the rules)");
+        EXPECT_EQ(open.game.unitTypeName(shown.typeIndex), "Unit type 200 (not in the rules)");
         EXPECT_EQ(shown.typeIndex, 200);
         EXPECT_EQ(shown.owner, 77);
-        EXPECT_EQ(shown.experience, "Level 9 (not in the rules)");
+        EXPECT_EQ(open.game.levelName(shown.experienceLevel), "Level 9 (not in the rules)");
         EXPECT_EQ(open.game.cities.at(0).owner, 250);
         const GameCivilisation& first = open.game.civilisations.front();
         ASSERT_EQ(first.slot, 1);
@@ -185,7 +185,7 @@ TEST(GameViewTest, ASaveCutShortListsWhatLiesBeforeTheStop)
     EXPECT_EQ(open.game.units.size(), plan.units);
     // Without rules tables every name is a neutral word.
     EXPECT_EQ(open.game.techs.at(1).name, "Technology 1");
-    EXPECT_EQ(open.game.units.at(0).type.rfind("Unit type ", 0), 0u);
+    EXPECT_EQ(open.game.unitTypeName(open.game.units.at(0).typeIndex).rfind("Unit type ", 0), 0u);
 }
 
 } // namespace
