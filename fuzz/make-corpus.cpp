@@ -1,9 +1,11 @@
 // Writes the seed corpora of the fuzz jobs from the test builder, one folder per job:
 // marrow-fuzz-corpus OUT [REALDATA]. Files of the game found in REALDATA are added as
-// seeds too; they are read from there and never copied into the tree. The real saves,
-// of up to a few MB, seed a job of their own (fuzz-save-roundtrip-real), and so do the
-// builder's complete later saves (fuzz-save-roundtrip-later): the main job's seeds stay
-// small, so that it can run with a small -max_len.
+// seeds too; they are read from there and never copied into the tree. Real files seed
+// jobs of their own (the saves fuzz-save-roundtrip-real, the rules files
+// fuzz-rules-parser-real, the compressed rules file fuzz-dcl-decompress-real), and so do
+// the builder's complete later saves (fuzz-save-roundtrip-later): they are tens to
+// thousands of times the builder's seeds, and a job's inputs grow to its largest seed,
+// so the main jobs keep small seeds and their rate.
 
 #include "support/LaterSaveBuilder.h"
 #include "support/SaveBuilder.h"
@@ -200,9 +202,9 @@ void addRealData(const fs::path& realdata, const fs::path& out)
         if (path.extension() == ".sav")
             files.emplace_back(path, "fuzz-save-roundtrip-real");
         else if (name.ends_with(".dcl.bic"))
-            files.emplace_back(path, "fuzz-dcl-decompress");
+            files.emplace_back(path, "fuzz-dcl-decompress-real");
         else if (path.extension() == ".bic" || path.extension() == ".biq")
-            files.emplace_back(path, "fuzz-rules-parser");
+            files.emplace_back(path, "fuzz-rules-parser-real");
     }
     for (const auto& [source, job] : files)
         writeSeeds(out / job, {{"real-" + source.filename().string(), readFile(source.string())}});

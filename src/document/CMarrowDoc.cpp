@@ -3,6 +3,7 @@
 #include "later/LaterContent.h"
 #include "rules/CBIC.h"
 #include "savefile/FileError.h"
+#include "savefile/ForOverwrite.h"
 #include "savefile/ImageFile.h"
 #include "savefile/MessageSink.h"
 
@@ -70,8 +71,12 @@ bool CMarrowDoc::readImage(Image image, MessageSink& sink)
     std::size_t bytesAfterStream = bytesAfterStream_.size();
     if (image.data() != keptBytes_.data() || image.size() != keptBytes_.size()) {
         bytesAfterStream = 0;
-        auto copy = std::make_shared<std::vector<std::uint8_t>>(image.begin(), image.end());
-        keptBytes_ = *copy;
+        // Copied with memcpy into memory left unfilled: a copy by element is a byte loop
+        // under the address sanitizer, where the fuzz jobs read every input this way.
+        std::shared_ptr<std::uint8_t[]> copy = makeSharedForOverwrite<std::uint8_t>(image.size());
+        if (!image.empty())
+            std::memcpy(copy.get(), image.data(), image.size());
+        keptBytes_ = std::span(copy.get(), image.size());
         keeper_ = std::move(copy);
         image = keptBytes_;
     }

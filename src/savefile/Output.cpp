@@ -3,6 +3,7 @@
 #include "ByteOrder.h"
 
 #include <array>
+#include <cstring>
 
 namespace marrow {
 
@@ -22,8 +23,9 @@ void Output::writeU32(std::uint32_t value)
 
 void Output::writeWords16(std::span<const std::uint16_t> values)
 {
-    // Chunked so that a long array is a few writes, not one per element.
-    std::array<std::uint8_t, 4096> chunk{};
+    // Chunked so that a long array is a few writes, not one per element. Left unfilled:
+    // only what is stored is written, and most arrays are a few words long.
+    std::array<std::uint8_t, 4096> chunk;
     std::size_t used = 0;
     for (const auto v : values) {
         le::store16(chunk.data() + used, v);
@@ -39,7 +41,7 @@ void Output::writeWords16(std::span<const std::uint16_t> values)
 
 void Output::writeWords32(std::span<const std::uint32_t> values)
 {
-    std::array<std::uint8_t, 4096> chunk{};
+    std::array<std::uint8_t, 4096> chunk;  // as above
     std::size_t used = 0;
     for (const auto v : values) {
         le::store32(chunk.data() + used, v);
@@ -55,7 +57,12 @@ void Output::writeWords32(std::span<const std::uint32_t> values)
 
 void MemoryOutput::write(std::span<const std::uint8_t> data)
 {
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    // memcpy, not an insert by element, which the address sanitizer copies a byte at a time.
+    if (data.empty())
+        return;
+    const std::size_t used = bytes.size();
+    bytes.resize(used + data.size());
+    std::memcpy(bytes.data() + used, data.data(), data.size());
 }
 
 } // namespace marrow
