@@ -127,9 +127,14 @@ void exerciseLaterEdits(CMarrowDoc& doc, std::span<const std::uint8_t> before, s
     doc.EditSeed(static_cast<std::uint32_t>(size * 2654435761u));
     const std::int32_t endTurn = static_cast<std::int32_t>(size % 1002);  // also 0 and 1001, refused
     const bool endTurnSet = doc.EditRetirementTurn(endTurn);
-    const std::vector<std::uint8_t> edited = write(doc, before.size());
+    // The edits patch the kept image; what is written must be that image, and it is read
+    // back from there. Not copied out first: every buffer the size of a save is a fresh
+    // mapping under the sanitizer, and faulting in its pages is most of this job's time.
+    const marrow::Image edited = doc.KeptImageBytes();
     if (edited.size() != before.size())
         marrow::fuzz::fail("an edit of a later save changes its size");
+    if (!writesAs(doc, edited))
+        marrow::fuzz::fail("an edited later save is not written as its edited image");
 
     marrow::fuzz::DiscardingSink sink;
     auto reloaded = isolatedDocument();

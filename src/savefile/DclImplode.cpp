@@ -152,7 +152,8 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     constexpr unsigned kLookAheadBelow = 8;
     constexpr std::size_t kShortDistance = 129;
     std::vector<std::uint8_t> padded(size + kLongestRepetition, 0);
-    std::copy(bytes.begin(), bytes.end(), padded.begin());
+    if (size != 0)
+        std::memcpy(padded.data(), bytes.data(), size);  // a byte loop under the sanitizer as std::copy
     for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
         padded[p] = padded[p - kGameBlock];
 
