@@ -6,7 +6,6 @@
 #include "document/GameEdits.h"
 #include "document/GameView.h"
 #include "document/SaveDocument.h"
-#include "later/copies/GameCopies.h"
 #include "text/NameDecoding.h"
 
 #include <nlohmann/json.hpp>
@@ -112,25 +111,24 @@ struct GameReport {
     later::EditPlan plan;
 };
 
-// A change to the game: planned by the copies' rules, stored as one command.
+// A change to the game, planned as the editor's and the page's are; what more a
+// technology edit needs is taken without asking, as the option says.
 later::EditPlan planGameEdit(const CMarrowDoc& doc, const GameContents& game, const CommandLine::GivenValue& given)
 {
-    const later::LaterSave* save = doc.Later();
-    if (save == nullptr)
-        throw Refusal(given, gameEditRefusal(doc));
+    const GameEditor editor(doc, game);
+    if (std::string why = editor.unavailableReason(); !why.empty())
+        throw Refusal(given, why);
     if (given.option == "grant-tech" || given.option == "revoke-tech" || given.option == "grant-era") {
         const auto [slotText, what] = splitAssignment(given);
         const std::int32_t slot = number(given, slotText);
-        const later::TechnologyCopies techs(*save);
-        if (given.option == "grant-era") {
-            const std::int32_t era = named(given, what, game.eras, "era");
-            return techs.grant(slot, techs.ofEra(era));
-        }
+        if (given.option == "grant-era")
+            return editor.grantEra(slot, named(given, what, game.eras, "era"), ExtraTechs::Take).plan;
         std::vector<std::string> names;
         for (const GameTech& tech : game.techs)
             names.push_back(tech.name);
         const std::int32_t tech = named(given, what, names, "technology");
-        return given.option == "grant-tech" ? techs.grant(slot, {tech}) : techs.revoke(slot, {tech});
+        return given.option == "grant-tech" ? editor.grantTech(slot, tech, ExtraTechs::Take).plan
+                                            : editor.revokeTech(slot, tech, ExtraTechs::Take).plan;
     }
     if (given.option == "building") {
         const auto [cityText, what] = splitAssignment(given);
@@ -139,7 +137,7 @@ later::EditPlan planGameEdit(const CMarrowDoc& doc, const GameContents& game, co
         std::vector<std::string> names;
         for (const GameBuilding& building : game.buildings)
             names.push_back(building.name);
-        return later::BuildingCopies(*save).set(number(given, cityText), named(given, what.substr(1), names, "building"), what[0] == '+');
+        return editor.setBuilding(number(given, cityText), named(given, what.substr(1), names, "building"), what[0] == '+');
     }
     if (given.option == "unit") {
         const std::size_t colon = given.value.find(':');
@@ -148,19 +146,22 @@ later::EditPlan planGameEdit(const CMarrowDoc& doc, const GameContents& game, co
         const std::int32_t id = number(given, given.value.substr(0, colon));
         CommandLine::GivenValue rest = given;
         rest.value = given.value.substr(colon + 1);
-        const auto [field, value] = splitAssignment(rest);
-        const later::UnitCopies units(*save);
-        if (field == "experience")
-            return units.setExperience(id, named(given, value, game.experienceLevels, "experience level"));
-        if (field == "damage")
-            return units.setDamage(id, number(given, value));
-        if (field == "type")
-            return units.setType(id, named(given, value, game.unitTypes, "unit type"));
-        if (field == "owner")
-            return units.setOwner(id, number(given, value));
-        throw Refusal(given, "a unit's FIELD is experience, damage, type or owner");
+        const auto [fieldText, value] = splitAssignment(rest);
+        const std::optional<UnitField> field = unitFieldNamed(fieldText);
+        if (!field)
+            throw Refusal(given, "a unit's FIELD is experience, damage, type or owner");
+        switch (*field) {
+        case UnitField::Experience:
+            return editor.setUnit(id, *field, named(given, value, game.experienceLevels, "experience level"));
+        case UnitField::Type:
+            return editor.setUnit(id, *field, named(given, value, game.unitTypes, "unit type"));
+        case UnitField::Damage:
+        case UnitField::Owner:
+            break;
+        }
+        return editor.setUnit(id, *field, number(given, value));
     }
-    return later::MapCopies(*save).reveal(number(given, given.value));
+    return editor.revealMap(number(given, given.value));
 }
 
 // One option's change, through the form's model as the editor's controls make it.
