@@ -22,6 +22,10 @@ sys.path.insert(0, str(ROOT / "src" / "web"))
 
 from serve import SiteHandler, make_server  # noqa: E402
 SITE = pathlib.Path(os.environ.get("MARROW_WEB_SITE", ROOT / "build-web" / "site"))
+# What the tests compare the page with, and the files they open.
+CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
+REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
+DEMO = ROOT / "examples" / "demo.sav"
 CHROMIUM = os.environ.get("MARROW_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("MARROW_CHROMEDRIVER", "/usr/bin/chromedriver")
 TIMEOUT = 30
@@ -227,3 +231,18 @@ class Page:
         self.driver.execute_cdp_cmd("Network.enable", {})
         self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+class Session:
+    """What a test module shares: the served site, one browser on it and a scratch folder
+    (prefix names it), closed together."""
+
+    def __init__(self, prefix):
+        self.scratch = tempfile.TemporaryDirectory(prefix=prefix)
+        self.server = SiteServer()
+        self.page = Page(self.server)
+
+    def close(self):
+        self.page.close()
+        self.server.close()
+        self.scratch.cleanup()

@@ -8,39 +8,32 @@ Needs build-web/site (scripts/web --no-serve) and build/src/cli/marrow-cli. The 
 read from ../shared/realdata (or MARROW_REALDATA_DIR); its cases are skipped when absent."""
 
 import json
-import os
 import pathlib
 import subprocess
-import tempfile
 import unittest
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from pagedriver import ROOT, Page, SiteServer
+from pagedriver import CLI, DEMO, REALDATA, Session
 
-CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
-REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
-DEMO = ROOT / "examples" / "demo.sav"
 MID_GAME = REALDATA / "contest-a-turn238.dcl.sav"
 
+session = None
 server = None
 page = None
 scratch = None
 
 
 def setUpModule():
-    global server, page, scratch
-    scratch = tempfile.TemporaryDirectory(prefix="marrow-web-edits-")
-    server = SiteServer()
-    page = Page(server)
+    global session, server, page, scratch
+    session = Session("marrow-web-edits-")
+    server, page, scratch = session.server, session.page, session.scratch
 
 
 def tearDownModule():
-    page.close()
-    server.close()
-    scratch.cleanup()
+    session.close()
 
 
 def cli(*args):

@@ -11,7 +11,6 @@ import io
 import os
 import pathlib
 import subprocess
-import tempfile
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -19,11 +18,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from pagedriver import ROOT, Page, SiteServer
+from pagedriver import CLI, DEMO, REALDATA, ROOT, Session
 
-CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
-REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
-DEMO = ROOT / "examples" / "demo.sav"
 MID_GAME = REALDATA / "contest-a-turn238.dcl.sav"
 # Uncompressed, so that its bytes can be altered in place.
 PLAIN_LATER = REALDATA / "later-gen-turn289.sav"
@@ -32,22 +28,20 @@ LISTS = ("civs", "cities", "units", "techs")
 # control characters: built with the tools (scripts/test builds them), skipped without.
 MAKE_DEMO_SAVE = pathlib.Path(os.environ.get("MARROW_MAKE_DEMO_SAVE", ROOT / "build" / "tools" / "make-demo-save"))
 
+session = None
 server = None
 page = None
 scratch = None
 
 
 def setUpModule():
-    global server, page, scratch
-    scratch = tempfile.TemporaryDirectory(prefix="marrow-web-tables-")
-    server = SiteServer()
-    page = Page(server)
+    global session, server, page, scratch
+    session = Session("marrow-web-tables-")
+    server, page, scratch = session.server, session.page, session.scratch
 
 
 def tearDownModule():
-    page.close()
-    server.close()
-    scratch.cleanup()
+    session.close()
 
 
 def cli_list(what, path, civ=None):

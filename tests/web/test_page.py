@@ -10,35 +10,29 @@ import json
 import os
 import pathlib
 import subprocess
-import tempfile
 import unittest
 import urllib.request
 
 from selenium.webdriver.common.keys import Keys
 
-from pagedriver import ROOT, SITE, Page, SiteServer
+from pagedriver import CLI, DEMO, REALDATA, ROOT, SITE, Page, Session, SiteServer
 
-CLI = pathlib.Path(os.environ.get("MARROW_CLI", ROOT / "build" / "src" / "cli" / "marrow-cli"))
-REALDATA = pathlib.Path(os.environ.get("MARROW_REALDATA_DIR", ROOT.parent / "shared" / "realdata"))
-DEMO = ROOT / "examples" / "demo.sav"
 RULES_TOOL = pathlib.Path(os.environ.get("MARROW_RULES_TOOL", ROOT / "build" / "tools" / "make-rules-file"))
 
+session = None
 server = None
 page = None
 scratch = None
 
 
 def setUpModule():
-    global server, page, scratch
-    scratch = tempfile.TemporaryDirectory(prefix="marrow-web-test-")
-    server = SiteServer()
-    page = Page(server)
+    global session, server, page, scratch
+    session = Session("marrow-web-test-")
+    server, page, scratch = session.server, session.page, session.scratch
 
 
 def tearDownModule():
-    page.close()
-    server.close()
-    scratch.cleanup()
+    session.close()
 
 
 def cli_info(path):
