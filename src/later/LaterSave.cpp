@@ -117,13 +117,6 @@ UnitRecord LaterSave::unit(std::size_t index) const noexcept
     return UnitRecord(RecordBytes::section(image_, layout_.units[index]));
 }
 
-MapSquare LaterSave::square(std::size_t k) const noexcept
-{
-    const auto& tiles = layout_.map->tiles[k];
-    return MapSquare({RecordBytes::section(image_, tiles[0]), RecordBytes::section(image_, tiles[1]),
-                      RecordBytes::section(image_, tiles[2]), RecordBytes::section(image_, tiles[3])});
-}
-
 void LaterSave::storeAt(std::size_t at, std::uint32_t value) noexcept
 {
     std::array<std::uint8_t, 4> old{};

@@ -76,7 +76,7 @@ public:
     [[nodiscard]] std::size_t unitCount() const noexcept { return layout_.units.size(); }
     [[nodiscard]] UnitRecord unit(std::size_t index) const noexcept;
     // Square k of the map in file order; the map must have been walked.
-    [[nodiscard]] MapSquare square(std::size_t k) const noexcept;
+    [[nodiscard]] MapSquare square(std::size_t k) const noexcept { return MapSquare(image_, layout_.map->tiles[k]); }
 
     // --- GAME (0 where the walk did not reach it) --------------------------------------
     [[nodiscard]] std::int32_t currentTurn() const noexcept;

@@ -26,11 +26,14 @@ public:
     // TILE-128
     static constexpr std::size_t kSeenMask = 0;
 
-    explicit MapSquare(std::array<RecordBytes, 4> tiles) noexcept : tiles_(tiles) {}
+    // The image and where the square's four TILE bodies start. A section is framed only
+    // when it is read: a pass over every square often reads one of the four.
+    MapSquare(std::span<const std::uint8_t> image, const std::array<std::size_t, 4>& tiles) noexcept
+        : image_(image), tiles_(tiles) {}
 
-    [[nodiscard]] const RecordBytes& main() const noexcept { return tiles_[0]; }
-    [[nodiscard]] const RecordBytes& detail() const noexcept { return tiles_[1]; }
-    [[nodiscard]] const RecordBytes& visibility() const noexcept { return tiles_[3]; }
+    [[nodiscard]] RecordBytes main() const noexcept { return RecordBytes::section(image_, tiles_[0]); }
+    [[nodiscard]] RecordBytes detail() const noexcept { return RecordBytes::section(image_, tiles_[1]); }
+    [[nodiscard]] RecordBytes visibility() const noexcept { return RecordBytes::section(image_, tiles_[3]); }
 
     [[nodiscard]] std::uint8_t rivers() const noexcept { return main().u8(kRivers); }
     [[nodiscard]] std::uint8_t owner() const noexcept { return main().u8(kOwner); }
@@ -50,7 +53,8 @@ public:
     }
 
 private:
-    std::array<RecordBytes, 4> tiles_;
+    std::span<const std::uint8_t> image_;
+    std::array<std::size_t, 4> tiles_;
 };
 
 // The second WRLD section: w1 width, w6 height.
