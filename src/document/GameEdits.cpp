@@ -112,9 +112,10 @@ GameEdit GameEditor::grantEra(std::int32_t slot, std::int32_t era, ExtraTechs ex
         return {later::EditPlan::refuse(std::move(why)), std::nullopt};
     const later::TechnologyCopies techs(*doc_.Later());
     const std::vector<std::int32_t> ofEra = techs.ofEra(era);
-    if (ofEra.empty())
-        return {later::EditPlan::refuse("The rules hold no technology of era " + std::to_string(era) + "."), std::nullopt};
     later::EditPlan plan = techs.grant(slot, ofEra);
+    // A save without rules has no era's technologies either: its own reason comes first.
+    if (ofEra.empty() && !plan.refused())
+        return {later::EditPlan::refuse("The rules hold no technology of era " + std::to_string(era) + "."), std::nullopt};
     if (extra == ExtraTechs::Ask && !plan.refused() && plan.noChange.empty()) {
         // What the era's technologies need from earlier eras is asked about; the era's own
         // were asked for by name.
