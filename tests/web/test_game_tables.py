@@ -196,6 +196,32 @@ class TablesTest(unittest.TestCase):
                 for other in LISTS:
                     self.assertEqual(page.driver.find_element(By.ID, f"panel-{other}").is_displayed(), other == what)
 
+    def test_the_technology_ticks_are_one_tab_stop_moved_with_the_arrow_keys(self):
+        path = synthetic_later_save()
+        if path is None:
+            self.skipTest(f"without {MAKE_DEMO_SAVE}")
+        page.open(path)
+        choose_tab("techs")
+        body = page.control("table-techs").find_element(By.TAG_NAME, "tbody")
+        ticks = body.find_elements(By.CSS_SELECTOR, "input[data-tech]")
+        stops = [box for box in ticks if box.get_attribute("tabindex") == "0"]
+        self.assertGreater(len(ticks), 4)
+        self.assertEqual(len(stops), 1)
+        rows = body.find_elements(By.TAG_NAME, "tr")
+        grid = [row.find_elements(By.CSS_SELECTOR, "input[data-tech]") for row in rows]
+        self.assertEqual(stops[0], grid[0][0])
+        # Moves within the grid, stops at its edges, and Tab leaves it for what follows.
+        page.driver.execute_script("arguments[0].focus()", grid[0][0])
+        moves = [("ARROW_RIGHT", (0, 1)), ("ARROW_DOWN", (1, 1)), ("ARROW_LEFT", (1, 0)), ("ARROW_LEFT", (1, 0)),
+                 ("ARROW_UP", (0, 0)), ("ARROW_UP", (0, 0)), ("END", (0, len(grid[0]) - 1))]
+        for key, (row, column) in moves:
+            with self.subTest(key=key, to=(row, column)):
+                page.driver.switch_to.active_element.send_keys(getattr(Keys, key))
+                self.assertEqual(page.driver.switch_to.active_element, grid[row][column])
+                self.assertEqual([box for box in ticks if box.get_attribute("tabindex") == "0"], [grid[row][column]])
+        page.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.assertNotIn(page.driver.switch_to.active_element, ticks)
+
     def test_selecting_a_city_or_a_unit_marks_its_square_on_the_map(self):
         if not MID_GAME.is_file() or not MAKE_DEMO_SAVE.is_file():
             self.skipTest(f"without {MID_GAME} or {MAKE_DEMO_SAVE}: only the saves there are compared")

@@ -33,6 +33,8 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
 
     const panel = (list) => byId(`panel-${list}`);
     const table = (list) => panel(list).querySelector('table');
+    // The technology tick that is the techs table's tab stop (its data-id).
+    let focusedTick;
 
     // Re-reads the tables of the open document, keeping the filter where it can.
     async function refresh() {
@@ -146,6 +148,12 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
         const locked = editors.reason();
         const lockedBy = locked ? editors.lockedBy() : '';
         const classes = keys.map((_, column) => numeric[column] ? ' class="numeric"' : '');
+        // The ticks are one tab stop, the one last focused or else the first; the arrow
+        // keys move between them (a grid of hundreds of boxes is otherwise hundreds of tabs).
+        const tickIds = ticks.length
+            ? order.flatMap((index) => ticks.map((civ) => `tech-known-${civ.slot}-${Number(rows[index][indexColumn])}`))
+            : [];
+        const tabTick = tickIds.includes(focusedTick) ? focusedTick : tickIds[0];
         let html = '';
         let first = true;
         for (const index of order) {
@@ -161,7 +169,8 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
                 const tech = Number(row[indexColumn]);
                 for (const civ of ticks) {
                     const label = `${civ.name} knows ${row[nameColumn]}`;
-                    html += `<td class="tick"><input type="checkbox" data-id="tech-known-${civ.slot}-${tech}" `
+                    const id = `tech-known-${civ.slot}-${tech}`;
+                    html += `<td class="tick"><input type="checkbox" data-id="${id}" tabindex="${id === tabTick ? 0 : -1}" `
                         + `data-slot="${civ.slot}" data-tech="${tech}" aria-label="${escape(label)}"`
                         + `${known.has(civ.slot) ? ' checked' : ''}`
                         + `${locked ? ` aria-disabled="true" aria-describedby="${lockedBy}"` : ''}></td>`;
@@ -171,6 +180,42 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
             first = false;
         }
         table(list).tBodies[0].innerHTML = html;
+    }
+
+    {
+        const tbody = table('techs').tBodies[0];
+        tbody.addEventListener('focusin', (event) => {
+            const box = event.target.closest('input[data-tech]');
+            if (!box)
+                return;
+            focusedTick = box.dataset.id;
+            for (const other of tbody.querySelectorAll('input[data-tech][tabindex="0"]'))
+                other.tabIndex = -1;
+            box.tabIndex = 0;
+        });
+        tbody.addEventListener('keydown', (event) => {
+            const box = event.target.closest('input[data-tech]');
+            if (!box)
+                return;
+            const cell = box.parentElement;
+            const rows = tbody.rows;
+            const row = cell.parentElement.sectionRowIndex;
+            const column = cell.cellIndex;
+            const firstTick = rows[row].querySelector('td.tick').cellIndex;
+            const lastTick = rows[row].cells.length - 1;
+            const to = {
+                ArrowUp: [row - 1, column], ArrowDown: [row + 1, column],
+                ArrowLeft: [row, column - 1], ArrowRight: [row, column + 1],
+                Home: [event.ctrlKey ? 0 : row, firstTick], End: [event.ctrlKey ? rows.length - 1 : row, lastTick],
+            }[event.key];
+            if (!to)
+                return;
+            event.preventDefault();
+            const [toRow, toColumn] = to;
+            if (toRow < 0 || toRow >= rows.length || toColumn < firstTick || toColumn > lastTick)
+                return;
+            rows[toRow].cells[toColumn].querySelector('input')?.focus();
+        });
     }
 
     function select(list, tr) {
