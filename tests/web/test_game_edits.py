@@ -21,15 +21,14 @@ from pagedriver import CLI, DEMO, REALDATA, Session
 MID_GAME = REALDATA / "contest-a-turn238.dcl.sav"
 
 session = None
-server = None
 page = None
 scratch = None
 
 
 def setUpModule():
-    global session, server, page, scratch
+    global session, page, scratch
     session = Session("marrow-web-edits-")
-    server, page, scratch = session.server, session.page, session.scratch
+    page, scratch = session.page, session.scratch
 
 
 def tearDownModule():

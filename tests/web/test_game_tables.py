@@ -29,15 +29,14 @@ LISTS = ("civs", "cities", "units", "techs")
 MAKE_DEMO_SAVE = pathlib.Path(os.environ.get("MARROW_MAKE_DEMO_SAVE", ROOT / "build" / "tools" / "make-demo-save"))
 
 session = None
-server = None
 page = None
 scratch = None
 
 
 def setUpModule():
-    global session, server, page, scratch
+    global session, page, scratch
     session = Session("marrow-web-tables-")
-    server, page, scratch = session.server, session.page, session.scratch
+    page, scratch = session.page, session.scratch
 
 
 def tearDownModule():
@@ -204,23 +203,34 @@ class TablesTest(unittest.TestCase):
         choose_tab("techs")
         body = page.control("table-techs").find_element(By.TAG_NAME, "tbody")
         ticks = body.find_elements(By.CSS_SELECTOR, "input[data-tech]")
-        stops = [box for box in ticks if box.get_attribute("tabindex") == "0"]
-        self.assertGreater(len(ticks), 4)
-        self.assertEqual(len(stops), 1)
         rows = body.find_elements(By.TAG_NAME, "tr")
         grid = [row.find_elements(By.CSS_SELECTOR, "input[data-tech]") for row in rows]
-        self.assertEqual(stops[0], grid[0][0])
+        self.assertTrue(len(grid) >= 3 and len(grid[0]) >= 2, "a grid of at least 3 x 2 ticks")
+        last_row, last_column = len(grid) - 1, len(grid[0]) - 1
+
+        def stops():
+            return [box.get_attribute("data-id") for box in body.find_elements(By.CSS_SELECTOR, 'input[data-tech][tabindex="0"]')]
+
+        self.assertEqual(stops(), [grid[0][0].get_attribute("data-id")])
         # Moves within the grid, stops at its edges, and Tab leaves it for what follows.
         page.driver.execute_script("arguments[0].focus()", grid[0][0])
-        moves = [("ARROW_RIGHT", (0, 1)), ("ARROW_DOWN", (1, 1)), ("ARROW_LEFT", (1, 0)), ("ARROW_LEFT", (1, 0)),
-                 ("ARROW_UP", (0, 0)), ("ARROW_UP", (0, 0)), ("END", (0, len(grid[0]) - 1))]
+        moves = [(Keys.ARROW_RIGHT, (0, 1)), (Keys.ARROW_DOWN, (1, 1)), (Keys.ARROW_LEFT, (1, 0)),
+                 (Keys.ARROW_LEFT, (1, 0)), (Keys.ARROW_UP, (0, 0)), (Keys.ARROW_UP, (0, 0)),
+                 (Keys.END, (0, last_column)), (Keys.HOME, (0, 0)), (Keys.CONTROL + Keys.END, (last_row, last_column)),
+                 (Keys.ARROW_DOWN, (last_row, last_column)), (Keys.CONTROL + Keys.HOME, (0, 0)), (Keys.ARROW_DOWN, (1, 0))]
         for key, (row, column) in moves:
-            with self.subTest(key=key, to=(row, column)):
-                page.driver.switch_to.active_element.send_keys(getattr(Keys, key))
+            with self.subTest(key=repr(key), to=(row, column)):
+                page.driver.switch_to.active_element.send_keys(key)
                 self.assertEqual(page.driver.switch_to.active_element, grid[row][column])
-                self.assertEqual([box for box in ticks if box.get_attribute("tabindex") == "0"], [grid[row][column]])
+                self.assertEqual(stops(), [grid[row][column].get_attribute("data-id")])
         page.driver.switch_to.active_element.send_keys(Keys.TAB)
         self.assertNotIn(page.driver.switch_to.active_element, ticks)
+        # Sorting builds the rows anew; the tick last focused stays the tab stop.
+        kept = grid[1][0].get_attribute("data-id")
+        header_button("techs", "index").click()
+        header_button("techs", "index").click()
+        page.idle()
+        self.assertEqual(stops(), [kept])
 
     def test_selecting_a_city_or_a_unit_marks_its_square_on_the_map(self):
         if not MID_GAME.is_file() or not MAKE_DEMO_SAVE.is_file():

@@ -67,6 +67,7 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
     function clear() {
         ++generation;
         answer = null;
+        focusedTick = undefined;
         section.hidden = true;
         stopped.textContent = '';
         sorted.textContent = '';
@@ -148,12 +149,6 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
         const locked = editors.reason();
         const lockedBy = locked ? editors.lockedBy() : '';
         const classes = keys.map((_, column) => numeric[column] ? ' class="numeric"' : '');
-        // The ticks are one tab stop, the one last focused or else the first; the arrow
-        // keys move between them (a grid of hundreds of boxes is otherwise hundreds of tabs).
-        const tickIds = ticks.length
-            ? order.flatMap((index) => ticks.map((civ) => `tech-known-${civ.slot}-${Number(rows[index][indexColumn])}`))
-            : [];
-        const tabTick = tickIds.includes(focusedTick) ? focusedTick : tickIds[0];
         let html = '';
         let first = true;
         for (const index of order) {
@@ -170,7 +165,7 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
                 for (const civ of ticks) {
                     const label = `${civ.name} knows ${row[nameColumn]}`;
                     const id = `tech-known-${civ.slot}-${tech}`;
-                    html += `<td class="tick"><input type="checkbox" data-id="${id}" tabindex="${id === tabTick ? 0 : -1}" `
+                    html += `<td class="tick"><input type="checkbox" data-id="${id}" tabindex="${id === focusedTick ? 0 : -1}" `
                         + `data-slot="${civ.slot}" data-tech="${tech}" aria-label="${escape(label)}"`
                         + `${known.has(civ.slot) ? ' checked' : ''}`
                         + `${locked ? ` aria-disabled="true" aria-describedby="${lockedBy}"` : ''}></td>`;
@@ -179,7 +174,15 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
             html += '</tr>';
             first = false;
         }
-        table(list).tBodies[0].innerHTML = html;
+        const body = table(list).tBodies[0];
+        body.innerHTML = html;
+        // The ticks are one tab stop, the one last focused or else the first; the arrow
+        // keys move between them (a grid of hundreds of boxes is otherwise hundreds of tabs).
+        if (ticks.length && !body.querySelector('input[data-tech][tabindex="0"]')) {
+            const first = body.querySelector('input[data-tech]');
+            if (first)
+                first.tabIndex = 0;
+        }
     }
 
     {
@@ -195,7 +198,8 @@ export function createGameTables({call, markSquare, saidElsewhere, saidElsewhere
         });
         tbody.addEventListener('keydown', (event) => {
             const box = event.target.closest('input[data-tech]');
-            if (!box)
+            // Alt and Meta with the arrows are the browser's (back, forward).
+            if (!box || event.altKey || event.metaKey)
                 return;
             const cell = box.parentElement;
             const rows = tbody.rows;
