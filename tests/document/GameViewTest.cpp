@@ -3,6 +3,7 @@
 // hold as such; an early save and a save cut short say what they do not hold.
 
 #include "document/FormModel.h"
+#include "document/GameTables.h"
 #include "document/GameView.h"
 #include "later/LaterSave.h"
 #include "savefile/ByteOrder.h"
@@ -186,6 +187,33 @@ TEST(GameViewTest, ASaveCutShortListsWhatLiesBeforeTheStop)
     // Without rules tables every name is a neutral word.
     EXPECT_EQ(open.game.techs.at(1).name, "Technology 1");
     EXPECT_EQ(open.game.unitTypeName(open.game.units.at(0).typeIndex).rfind("Unit type ", 0), 0u);
+}
+
+TEST(GameViewTest, ReadingOnlyOneListGivesItTheRowsOfTheWholeRead)
+{
+    test::LaterSavePlan plan;
+    plan.cities = 3;
+    plan.units = 5;
+    const OpenGame open = openGame(test::buildLaterSave(plan));
+    const auto text = [](const GameTable& table) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : table.rows) {
+            rows.emplace_back();
+            for (const TableCell& cell : row)
+                rows.back().push_back(cellText(cell, ";"));
+        }
+        return rows;
+    };
+    for (const GameList list : {GameList::Civilisations, GameList::Cities, GameList::Units, GameList::Technologies}) {
+        const GameContents only = readGame(*open.doc, *open.form, list);
+        for (const std::optional<std::int32_t> civ : {std::optional<std::int32_t>(), std::optional<std::int32_t>(1),
+                                                      std::optional<std::int32_t>(0)}) {
+            SCOPED_TRACE(testing::Message() << "list " << static_cast<int>(list) << ", civ " << civ.value_or(-1));
+            const GameTable whole = gameTable(open.game, list, civ);
+            EXPECT_FALSE(whole.rows.empty() && !civ);
+            EXPECT_EQ(text(gameTable(only, list, civ)), text(whole));
+        }
+    }
 }
 
 } // namespace
