@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -33,7 +34,12 @@ void spreadUnitsAndCities(ByteVector& bytes, const marrow::test::LaterSavePlan& 
     using marrow::later::CityRecord;
     using marrow::later::UnitRecord;
     const marrow::test::LaterOffsets offsets = marrow::test::laterOffsets(plan);
-    const auto civs = static_cast<std::int32_t>(plan.leads.size() - 1);
+    // The civilisations in play, the barbarians aside.
+    std::vector<std::int32_t> civs;
+    for (std::int32_t slot = 1; slot < 32; ++slot)
+        if ((plan.inPlayMask >> slot) & 1u)
+            civs.push_back(slot);
+    const auto owner = [&civs](std::int32_t n) { return civs[static_cast<std::size_t>(n) % civs.size()]; };
     const auto types = static_cast<std::int32_t>(marrow::test::laterCounts(plan.rules).prtos);
     for (std::size_t u = 0; u < offsets.units.size(); ++u) {
         const std::size_t at = offsets.units[u];
@@ -41,8 +47,8 @@ void spreadUnitsAndCities(ByteVector& bytes, const marrow::test::LaterSavePlan& 
         put(bytes, at + UnitRecord::kId, n);
         put(bytes, at + UnitRecord::kX, n % plan.width);
         put(bytes, at + UnitRecord::kY, (n / plan.width) % plan.height);
-        put(bytes, at + UnitRecord::kOwner, 1 + n % civs);
-        put(bytes, at + UnitRecord::kNationality, 1 + n % civs);
+        put(bytes, at + UnitRecord::kOwner, owner(n));
+        put(bytes, at + UnitRecord::kNationality, owner(n));
         put(bytes, at + UnitRecord::kType, n % types);
         put(bytes, at + UnitRecord::kExperience, n % 4);
         put(bytes, at + UnitRecord::kDamage, n % 3);
@@ -54,7 +60,7 @@ void spreadUnitsAndCities(ByteVector& bytes, const marrow::test::LaterSavePlan& 
         put(bytes, at + CityRecord::kId, n);
         put(bytes, at + CityRecord::kX, static_cast<std::uint16_t>(n % plan.width));
         put(bytes, at + CityRecord::kY, static_cast<std::uint16_t>((n / plan.width) % plan.height));
-        put(bytes, at + CityRecord::kOwner, static_cast<std::uint8_t>(1 + n % civs));
+        put(bytes, at + CityRecord::kOwner, static_cast<std::uint8_t>(owner(n)));
     }
 }
 

@@ -153,7 +153,7 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     constexpr std::size_t kShortDistance = 129;
     std::vector<std::uint8_t> padded(size + kLongestRepetition, 0);
     if (size != 0)
-        std::memcpy(padded.data(), bytes.data(), size);  // a byte loop under the sanitizer as std::copy
+        std::memcpy(padded.data(), bytes.data(), size);  // std::copy is a byte loop under the sanitizer
     for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
         padded[p] = padded[p - kGameBlock];
 

@@ -596,9 +596,8 @@ void MapCopies::check(std::vector<Disagreement>& out) const
     if (!save_.layout().map)
         return;
     std::array<std::int32_t, kSlotCount> seen{};
-    for (const auto& tiles : save_.layout().map->tiles) {
-        // Only the visibility section: this runs after every edit a fuzz sequence makes.
-        for (std::uint32_t mask = RecordBytes::section(save_.image(), tiles[3]).u32(MapSquare::kSeenMask); mask != 0; mask &= mask - 1)
+    for (std::size_t k = 0; k < save_.layout().map->tiles.size(); ++k) {
+        for (std::uint32_t mask = save_.square(k).seenMask(); mask != 0; mask &= mask - 1)
             ++seen[static_cast<std::size_t>(std::countr_zero(mask))];
     }
     for (const std::int32_t slot : slotsInUse(save_)) {
