@@ -157,6 +157,29 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     for (std::size_t p = std::max(size, kGameBlock); p < padded.size(); ++p)
         padded[p] = padded[p - kGameBlock];
 
+    // How many bytes from p repeat with period d, at least d: the stretch there that a
+    // shift by d leaves as it is. Eight bytes at a time, within the padded input.
+    const auto periodicLength = [&padded](std::size_t p, std::size_t d) {
+        const std::uint8_t* const data = padded.data();
+        std::size_t i = p + d;
+        for (; i + 8 <= padded.size(); i += 8) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, data + i, 8);
+            std::memcpy(&y, data + i - d, 8);
+            if (x != y) {
+                const std::uint64_t diff = x ^ y;
+                if constexpr (std::endian::native == std::endian::little)
+                    return i - p + static_cast<unsigned>(std::countr_zero(diff)) / 8;
+                else
+                    return i - p + static_cast<unsigned>(std::countl_zero(diff)) / 8;
+            }
+        }
+        while (i < padded.size() && data[i] == data[i - d])
+            ++i;
+        return i - p;
+    };
+
     // Once past its first block, the game's coder keeps only the bytes within one block,
     // less the longest repetition, of where it then is: for a while it reaches less far.
     bool secondBlock = false;
@@ -194,14 +217,32 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
             }
             return false;
         };
-        if (chainPerPair) {
-            for (; from != kEnd && from + 2 <= at; from = following[from])
-                if (consider(from))
+        // `here` repeats its first byte, or its first two, for r bytes (period d = 1 or 2).
+        // A candidate that starts alike and repeats them for e bytes repeats min(e, r) of
+        // here's, and more only when e = r. Every d bytes along such a stretch is a candidate
+        // whose e is d less, so of them a walk through all keeps, or stops at, only the
+        // first, the last whose e is at least r, or the last in reach: the rest are stepped
+        // over, which keeps long runs of one byte or pattern from costing a walk each.
+        const std::size_t period = here[0] == here[1] ? 1 : 2;
+        const std::size_t hereLength = periodicLength(at, period);
+        for (; from != kEnd && from + 2 <= at; from = following[from]) {
+            if (!chainPerPair && (padded[from] != here[0] || padded[from + 1] != here[1]))
+                continue;
+            if (consider(from))
+                break;
+            const std::uint8_t* const there = padded.data() + from;
+            if (there[2] != there[2 - period] || there[3] != there[3 - period])
+                continue;  // a stretch of one or two candidates: nothing to step over
+            const std::size_t length = periodicLength(from, period);
+            const std::size_t lastInReach = from + std::min(length - 2, at - 2 - from) / period * period;
+            if (length > hereLength) {
+                const std::size_t next = std::min(from + (length - hereLength) / period * period, lastInReach);
+                if (next != from && consider(static_cast<std::uint32_t>(next))) {
+                    from = static_cast<std::uint32_t>(next);
                     break;
-        } else {
-            for (; from != kEnd && from + 2 <= at; from = following[from])
-                if (padded[from] == here[0] && padded[from + 1] == here[1] && consider(from))
-                    break;
+                }
+            }
+            from = static_cast<std::uint32_t>(lastInReach);
         }
         best.length = static_cast<unsigned>(std::min<std::size_t>(best.length, size - at));
         if (best.length == kShortestRepetition && best.distance > kShortRepetitionReach)

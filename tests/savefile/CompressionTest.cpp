@@ -121,6 +121,24 @@ ByteVector runsOfEveryLength()
     return bytes;
 }
 
+// Stretches of zeros and of a two-byte pattern, 1 to 700 bytes long and often equally
+// long, between a byte or two from a few: like a save's records, and what the search steps
+// through a stretch at a time, so its choices among many equally good ones are pinned.
+ByteVector stretchesOfOneByteAndTwo()
+{
+    std::mt19937 random(31);
+    ByteVector bytes;
+    while (bytes.size() < 60'000) {
+        const std::size_t length = random() % 3 == 0 ? 1 + random() % 700 : 1 + random() % 12;
+        const bool pattern = random() % 2 == 0;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes.push_back(pattern ? (i % 2 == 0 ? 'a' : 0x1C) : 0);
+        for (unsigned i = 1 + random() % 2; i > 0; --i)
+            bytes.push_back(static_cast<std::uint8_t>(1 + random() % 3));
+    }
+    return bytes;
+}
+
 // Text-like input: words drawn from a small vocabulary, repeated at every distance.
 ByteVector repetitiveText(std::size_t n)
 {
@@ -189,6 +207,7 @@ std::vector<PlainCase> plainCases()
         {"Random", randomBytes(100'000)},
         {"LongRunsOfZeros", ByteVector(1 << 20, 0)},
         {"RunsOfEveryLength", runsOfEveryLength()},
+        {"StretchesOfOneByteAndTwo", stretchesOfOneByteAndTwo()},
         {"RepetitiveText", repetitiveText(300'000)},
         {"FarTwoByteRepeatAtTheEnd", farTwoByteRepeatAtTheEnd()},
         {"PairsAsManyAsBytes200", pairsAsManyAsBytes(200)},
