@@ -158,11 +158,13 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         padded[p] = padded[p - kGameBlock];
 
     // How many bytes from p repeat with period d, at least d: the stretch there that a
-    // shift by d leaves as it is. Eight bytes at a time, within the padded input.
-    const auto periodicLength = [&padded](std::size_t p, std::size_t d) {
+    // shift by d leaves as it is, or any length from `enough` on where it is longer (a
+    // run of a megabyte is not measured at every search). Eight bytes at a time, within
+    // the padded input.
+    const auto periodicLength = [&padded](std::size_t p, std::size_t d, std::size_t enough) {
         const std::uint8_t* const data = padded.data();
         std::size_t i = p + d;
-        for (; i + 8 <= padded.size(); i += 8) {
+        for (; i + 8 <= padded.size() && i - p < enough; i += 8) {
             std::uint64_t x = 0;
             std::uint64_t y = 0;
             std::memcpy(&x, data + i, 8);
@@ -175,7 +177,7 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
                     return i - p + static_cast<unsigned>(std::countl_zero(diff)) / 8;
             }
         }
-        while (i < padded.size() && data[i] == data[i - d])
+        while (i < padded.size() && i - p < enough && data[i] == data[i - d])
             ++i;
         return i - p;
     };
@@ -223,8 +225,11 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         // whose e is d less, so of them a walk through all keeps, or stops at, only the
         // first, the last whose e is at least r, or the last in reach: the rest are stepped
         // over, which keeps long runs of one byte or pattern from costing a walk each.
+        // Lengths are measured only as far as they matter: an r of the longest repetition
+        // or more makes every e that long stop the walk at its first candidate, and an e
+        // that reaches r past `here` steps to the last in reach whatever it is.
         const std::size_t period = here[0] == here[1] ? 1 : 2;
-        const std::size_t hereLength = periodicLength(at, period);
+        const std::size_t hereLength = periodicLength(at, period, kLongestRepetition);
         for (; from != kEnd && from + 2 <= at; from = following[from]) {
             if (!chainPerPair && (padded[from] != here[0] || padded[from + 1] != here[1]))
                 continue;
@@ -233,7 +238,7 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
             const std::uint8_t* const there = padded.data() + from;
             if (there[2] != there[2 - period] || there[3] != there[3 - period])
                 continue;  // a stretch of one or two candidates: nothing to step over
-            const std::size_t length = periodicLength(from, period);
+            const std::size_t length = periodicLength(from, period, at - from + hereLength + 2);
             const std::size_t lastInReach = from + std::min(length - 2, at - 2 - from) / period * period;
             if (length > hereLength) {
                 const std::size_t next = std::min(from + (length - hereLength) / period * period, lastInReach);
