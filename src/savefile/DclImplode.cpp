@@ -223,11 +223,12 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
         // A candidate that starts alike and repeats them for e bytes repeats min(e, r) of
         // here's, and more only when e = r. Every d bytes along such a stretch is a candidate
         // whose e is d less, so of them a walk through all keeps, or stops at, only the
-        // first, the last whose e is at least r, or the last in reach: the rest are stepped
-        // over, which keeps long runs of one byte or pattern from costing a walk each.
-        // Lengths are measured only as far as they matter: an r of the longest repetition
-        // or more makes every e that long stop the walk at its first candidate, and an e
-        // that reaches r past `here` steps to the last in reach whatever it is.
+        // first or the last whose e is at least r (if it is in reach; else the last in
+        // reach, all of them then repeating r): those after it repeat less than the best,
+        // and are stepped over with those before it. That keeps long runs of one byte or
+        // pattern from costing a walk each. An r of the longest repetition or more is not
+        // measured further: every candidate whose e is that long stops the walk at once.
+        // A candidate's e needs no such bound: its stretch ends no later than here's.
         const std::size_t period = here[0] == here[1] ? 1 : 2;
         const std::size_t hereLength = periodicLength(at, period, kLongestRepetition);
         for (; from != kEnd && from + 2 <= at; from = following[from]) {
@@ -238,7 +239,7 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
             const std::uint8_t* const there = padded.data() + from;
             if (there[2] != there[2 - period] || there[3] != there[3 - period])
                 continue;  // a stretch of one or two candidates: nothing to step over
-            const std::size_t length = periodicLength(from, period, at - from + hereLength + 2);
+            const std::size_t length = periodicLength(from, period, std::numeric_limits<std::size_t>::max());
             const std::size_t lastInReach = from + std::min(length - 2, at - 2 - from) / period * period;
             if (length > hereLength) {
                 const std::size_t next = std::min(from + (length - hereLength) / period * period, lastInReach);

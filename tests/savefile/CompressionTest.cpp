@@ -124,11 +124,12 @@ ByteVector runsOfEveryLength()
 // Stretches of zeros and of a two-byte pattern, 1 to 700 bytes long and often equally
 // long, between a byte or two from a few: like a save's records, and what the search steps
 // through a stretch at a time, so its choices among many equally good ones are pinned.
-ByteVector stretchesOfOneByteAndTwo()
+// Below 32 KB, on chains that pairs share; from there, on a chain per pair.
+ByteVector stretchesOfOneByteAndTwo(std::size_t n)
 {
-    std::mt19937 random(31);
+    std::mt19937 random(static_cast<unsigned>(n));
     ByteVector bytes;
-    while (bytes.size() < 60'000) {
+    while (bytes.size() < n) {
         const std::size_t length = random() % 3 == 0 ? 1 + random() % 700 : 1 + random() % 12;
         const bool pattern = random() % 2 == 0;
         for (std::size_t i = 0; i < length; ++i)
@@ -207,7 +208,8 @@ std::vector<PlainCase> plainCases()
         {"Random", randomBytes(100'000)},
         {"LongRunsOfZeros", ByteVector(1 << 20, 0)},
         {"RunsOfEveryLength", runsOfEveryLength()},
-        {"StretchesOfOneByteAndTwo", stretchesOfOneByteAndTwo()},
+        {"StretchesOfOneByteAndTwo20000", stretchesOfOneByteAndTwo(20'000)},
+        {"StretchesOfOneByteAndTwo60000", stretchesOfOneByteAndTwo(60'000)},
         {"RepetitiveText", repetitiveText(300'000)},
         {"FarTwoByteRepeatAtTheEnd", farTwoByteRepeatAtTheEnd()},
         {"PairsAsManyAsBytes200", pairsAsManyAsBytes(200)},
