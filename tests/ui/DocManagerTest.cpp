@@ -61,6 +61,24 @@ void changeRecords(MarrowDocument& document)
     document.setModified(true);
 }
 
+// A save written into the editor's folder and opened from there.
+struct OpenedSave {
+    QString path;
+    QByteArray before;  // the file as written
+    MarrowDocument* document = nullptr;  // nullptr: it did not open
+};
+
+OpenedSave openFile(Shell& shell, const QString& path)
+{
+    return {path, fileBytes(path), shell.documents().OpenDocumentFile(path)};
+}
+
+// The builder's standard save, written under name.
+OpenedSave openStandardSave(Shell& shell, const QString& name = QStringLiteral("a.sav"))
+{
+    return openFile(shell, shell.writeStandardSave(name));
+}
+
 QStringList storedRecentFiles()
 {
     QSettings store(settings::kOrganization, settings::kApplication);
@@ -184,9 +202,7 @@ private slots:
         Shell shell;
         shell.start();
         QVERIFY(QDir(shell.folder.path()).mkdir(QStringLiteral("dir.d")));
-        const QString original = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QByteArray originalBytes = fileBytes(original);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(original);
+        const auto [original, originalBytes, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         changeRecords(*document);
 
@@ -226,10 +242,9 @@ private slots:
         QFETCH(bool, replaced);
         Shell shell;
         shell.start();
-        const QString original = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QString existing = shell.writeFile(QStringLiteral("other.sav"), {'k', 'e', 'e', 'p'});
-        MarrowDocument* document = shell.documents().OpenDocumentFile(original);
+        const auto [original, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
+        const QString existing = shell.writeFile(QStringLiteral("other.sav"), {'k', 'e', 'e', 'p'});
 
         shell.fileDialog.answers.push_back(shell.path(QStringLiteral("other")));
         shell.prompter.answers.push_back(QMessageBox::StandardButton(answer));
@@ -266,9 +281,7 @@ private slots:
         QFETCH(bool, written);
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QByteArray before = fileBytes(path);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         CChildFrame* frame = shell.frames().constFirst();
         if (modified)
@@ -354,9 +367,7 @@ private slots:
         QFETCH(CloseBy, how);
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QByteArray before = fileBytes(path);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         clickCheckBox(checkBox(shell.frames().constFirst()->view(), 1017));  // "Conquest"
         QVERIFY(document->isModified());
@@ -552,9 +563,7 @@ private slots:
     {
         Shell shell;
         shell.start();
-        const QString path = shell.writeFile(QStringLiteral("odd.sav"), withUnknownBytes(7));
-        const QByteArray before = fileBytes(path);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openFile(shell, shell.writeFile(QStringLiteral("odd.sav"), withUnknownBytes(7)));
         QVERIFY(document != nullptr);
         changeRecords(*document);
         const QString question =
@@ -586,8 +595,7 @@ private slots:
     {
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         QVERIFY(shell.documents().OnFileSave(*document));
         QCOMPARE(fileBytes(path), fileBytes(shell.writeStandardSave(QStringLiteral("reference.sav"))));
@@ -613,13 +621,11 @@ private slots:
         QFETCH(bool, targetExists);
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QByteArray before = fileBytes(path);
+        const auto [path, before, document] = openStandardSave(shell);
+        QVERIFY(document != nullptr);
         const QByteArray otherBytes("the user's own file");
         if (target == QStringLiteral("other.sav"))
             shell.writeFile(target, {otherBytes.begin(), otherBytes.end()});
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
-        QVERIFY(document != nullptr);
         changeRecords(*document);
         const QString written = target.isEmpty() ? path : shell.path(target);
         {
@@ -689,9 +695,7 @@ private slots:
         QFETCH(int, answer);
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        const QByteArray before = fileBytes(path);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         CChildFrame* frame = shell.frames().constFirst();
         const CMarrowView& form = frame->view();
@@ -816,9 +820,7 @@ private slots:
         shell.start();
         QVERIFY(QDir(shell.folder.path()).mkdir(QStringLiteral("locked")));
         QVERIFY(QDir(shell.folder.path()).mkdir(QStringLiteral("open")));
-        const QString path = shell.writeStandardSave(QStringLiteral("locked/a.sav"));
-        const QByteArray before = fileBytes(path);
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell, QStringLiteral("locked/a.sav"));
         QVERIFY(document != nullptr);
         changeRecords(*document);
         const Permissions locked(shell.path(QStringLiteral("locked")), kReadOnlyFolder);
@@ -845,8 +847,7 @@ private slots:
     {
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         changeRecords(*document);
 
@@ -867,8 +868,7 @@ private slots:
     {
         Shell shell;
         shell.start();
-        const QString path = shell.writeStandardSave(QStringLiteral("a.sav"));
-        MarrowDocument* document = shell.documents().OpenDocumentFile(path);
+        const auto [path, before, document] = openStandardSave(shell);
         QVERIFY(document != nullptr);
         QVERIFY(QFile::remove(path));
 

@@ -14,7 +14,6 @@
 #include "document/GameView.h"
 #include "document/SaveDocument.h"
 #include "later/copies/GameCopies.h"
-#include "support/LaterSaveBuilder.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -30,18 +29,10 @@
 using namespace shelltest;
 using Command = CMainFrame::Command;
 using Tab = CGameWindow::Tab;
-using marrow::test::ByteVector;
 
 namespace {
 
 const QString kContest = QStringLiteral(MARROW_REALDATA_DIR "/contest-a-turn238.dcl.sav");
-
-CGameWindow* openGameWindow(Shell& shell)
-{
-    shell.frame().action(Command::ViewGame)->trigger();
-    const auto windows = shell.frame().findChildren<CGameWindow*>(Qt::FindDirectChildrenOnly);
-    return windows.size() == 1 ? windows.first() : nullptr;
-}
 
 // The bytes a save of the document would hold now, uncompressed.
 QByteArray documentBytes(const MarrowDocument& document)
@@ -163,11 +154,9 @@ void GameEditTest::makesTheCommandLinesBytes()
     if (!QFile::exists(kContest))
         QSKIP("the real mid-game save is not at hand");
     Shell shell;
-    shell.start();
-    QVERIFY(shell.documents().OpenDocumentFile(kContest) != nullptr);
-    MarrowDocument& document = *shell.activeDocument();
-    CGameWindow* window = openGameWindow(shell);
+    CGameWindow* window = startWithGameWindow(shell, kContest);
     QVERIFY(window != nullptr);
+    MarrowDocument& document = *shell.activeDocument();
     QVERIFY(window->editRefusal().isEmpty());
     const QByteArray opened = documentBytes(document);
 
@@ -265,10 +254,9 @@ void GameEditTest::asksBeforeTakingMore()
     if (!QFile::exists(kContest))
         QSKIP("the real mid-game save is not at hand");
     Shell shell;
-    shell.start();
-    QVERIFY(shell.documents().OpenDocumentFile(kContest) != nullptr);
+    CGameWindow* window = startWithGameWindow(shell, kContest);
+    QVERIFY(window != nullptr);
     MarrowDocument& document = *shell.activeDocument();
-    CGameWindow* window = openGameWindow(shell);
     const TechCase found = findTech(*window, grant ? Want::MissingPrerequisites : Want::KnownDependents);
     QVERIFY(found.tech >= 0 && !found.more.empty());
     const QByteArray opened = documentBytes(document);
@@ -303,10 +291,9 @@ void GameEditTest::unitEditsStoreOrSayWhy()
     if (!QFile::exists(kContest))
         QSKIP("the real mid-game save is not at hand");
     Shell shell;
-    shell.start();
-    QVERIFY(shell.documents().OpenDocumentFile(kContest) != nullptr);
+    CGameWindow* window = startWithGameWindow(shell, kContest);
+    QVERIFY(window != nullptr);
     MarrowDocument& document = *shell.activeDocument();
-    CGameWindow* window = openGameWindow(shell);
     const marrow::later::UnitCopies units(*document.doc().Later());
     // Copied: the window reads the save again after each edit.
     const std::vector<marrow::GameUnit> listed = window->game().units;
@@ -356,9 +343,8 @@ void GameEditTest::checkReportsAgreement()
     if (!QFile::exists(kContest))
         QSKIP("the real mid-game save is not at hand");
     Shell shell;
-    shell.start();
-    QVERIFY(shell.documents().OpenDocumentFile(kContest) != nullptr);
-    CGameWindow* window = openGameWindow(shell);
+    CGameWindow* window = startWithGameWindow(shell, kContest);
+    QVERIFY(window != nullptr);
     QVERIFY(window->checkAction()->isEnabled());
     window->checkAction()->trigger();
     QCOMPARE(shell.prompter.prompts.size(), 1);
@@ -378,13 +364,9 @@ void GameEditTest::editorsOffWhereTheSaveCannotChange()
 {
     QFETCH(bool, early);
     Shell shell;
-    shell.start();
-    ByteVector cut = marrow::test::buildLaterSave({});
-    cut.resize(cut.size() - 10);
-    const QString path = early ? shell.writeStandardSave("early.sav") : shell.writeFile("cut.sav", cut);
-    QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
+    CGameWindow* window = startWithGameWindow(shell, writeEarlyOrCutSave(shell, early));
+    QVERIFY(window != nullptr);
     MarrowDocument& document = *shell.activeDocument();
-    CGameWindow* window = openGameWindow(shell);
     const QString why = QString::fromStdString(marrow::gameEditRefusal(document.doc()));
     QVERIFY(!why.isEmpty());
     QCOMPARE(window->editRefusal(), why);

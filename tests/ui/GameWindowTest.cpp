@@ -74,13 +74,6 @@ ByteVector populatedSave()
     return bytes;
 }
 
-CGameWindow* openGameWindow(Shell& shell)
-{
-    shell.frame().action(Command::ViewGame)->trigger();
-    const auto windows = shell.frame().findChildren<CGameWindow*>(Qt::FindDirectChildrenOnly);
-    return windows.size() == 1 ? windows.first() : nullptr;
-}
-
 // What the core reads of the document, as the window should show it.
 marrow::GameContents readDirectly(MarrowDocument& document)
 {
@@ -358,13 +351,9 @@ void GameWindowTest::saysWhatItCannotList()
 {
     QFETCH(bool, early);
     Shell shell;
-    shell.start();
-    ByteVector cut = marrow::test::buildLaterSave({});
-    cut.resize(cut.size() - 10);
-    const QString path = early ? shell.writeStandardSave("early.sav") : shell.writeFile("cut.sav", cut);
-    QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
+    CGameWindow* window = startWithGameWindow(shell, writeEarlyOrCutSave(shell, early));
+    QVERIFY(window != nullptr);
     MarrowDocument& document = *shell.activeDocument();
-    CGameWindow* window = openGameWindow(shell);
     const marrow::GameContents game = readDirectly(document);
     compareWithCore(*window, game);
 
@@ -394,9 +383,8 @@ void GameWindowTest::realMidGameSave()
     if (!QFile::exists(path))
         QSKIP("the real mid-game save is not at hand");
     Shell shell;
-    shell.start();
-    QVERIFY(shell.documents().OpenDocumentFile(path) != nullptr);
-    CGameWindow* window = openGameWindow(shell);
+    CGameWindow* window = startWithGameWindow(shell, path);
+    QVERIFY(window != nullptr);
     const marrow::GameContents game = readDirectly(*shell.activeDocument());
     QVERIFY(!game.units.empty() && !game.cities.empty() && !game.techs.empty());
     QVERIFY(game.stopped.empty());

@@ -2,11 +2,13 @@
 
 #include "CChildFrame.h"
 #include "CDocManagerEx.h"
+#include "CGameWindow.h"
 #include "CMainFrame.h"
 #include "CMarrowApp.h"
 #include "MarrowDocument.h"
 #include "SettingsKeys.h"
 #include "SingleInstance.h"
+#include "support/LaterSaveBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,6 +139,30 @@ QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+CGameWindow* openGameWindow(Shell& shell)
+{
+    shell.frame().action(CMainFrame::Command::ViewGame)->trigger();
+    const auto windows = shell.frame().findChildren<CGameWindow*>(Qt::FindDirectChildrenOnly);
+    return windows.size() == 1 ? windows.first() : nullptr;
+}
+
+CGameWindow* startWithGameWindow(Shell& shell, const QString& path)
+{
+    shell.start();
+    if (shell.documents().OpenDocumentFile(path) == nullptr)
+        return nullptr;
+    return openGameWindow(shell);
+}
+
+QString writeEarlyOrCutSave(const Shell& shell, bool early)
+{
+    if (early)
+        return shell.writeStandardSave(QStringLiteral("early.sav"));
+    marrow::test::ByteVector cut = marrow::test::buildLaterSave({});
+    cut.resize(cut.size() - 10);
+    return shell.writeFile(QStringLiteral("cut.sav"), cut);
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes)

@@ -18,6 +18,7 @@
 
 class CChildFrame;
 class CDocManagerEx;
+class CGameWindow;
 class CMainFrame;
 class CMarrowApp;
 class MarrowDocument;
@@ -80,6 +81,15 @@ void clearSettings();
 // Lets closed windows and their documents be destroyed.
 void settle();
 [[nodiscard]] QByteArray fileBytes(const QString& path);
+
+// View > Game: the active save's game window; nullptr unless exactly one is open.
+[[nodiscard]] CGameWindow* openGameWindow(Shell& shell);
+// Starts the editor with the save at path open and opens its game window; nullptr where
+// either does not open.
+[[nodiscard]] CGameWindow* startWithGameWindow(Shell& shell, const QString& path);
+// A save whose game can be neither changed nor listed in full: an early save (early), or
+// else a later save cut short.
+QString writeEarlyOrCutSave(const Shell& shell, bool early);
 
 // Writes beyond `bytes` fail with "file too large" (EFBIG) while this lives.
 class FileSizeLimit {
