@@ -193,7 +193,7 @@ public:
         // The civilisations' rows also say which technologies each knows (the barbarians'
         // only there), which the technologies listed for one civilisation are picked by.
         if (needs(GameList::Technologies))
-            civilisationsInto(game, techName, governmentName);
+            civilisationsInto(game, techName, governmentName, !only || *only == GameList::Civilisations);
         if (save_.layout().stop)
             game.stopped = later::describeReadOnlyReason(*save_.layout().stop);
         return game;
@@ -280,14 +280,17 @@ private:
         }
     }
 
-    void civilisationsInto(GameContents& game, const TableNames& techName, const TableNames& governmentName) const
+    // `withTerritory`: the map is walked for the civilisations' own table only; the
+    // technologies listed for one take no more than what it knows.
+    void civilisationsInto(GameContents& game, const TableNames& techName, const TableNames& governmentName,
+                           bool withTerritory) const
     {
         // Territory reaches over coastal water; its share is of the land alone, so that the
         // shares of all civilisations sum to at most 1.
         std::map<std::int32_t, std::int32_t> territory;
         std::map<std::int32_t, std::int64_t> ownedLand;
         std::int64_t land = 0;
-        if (save_.layout().map) {
+        if (withTerritory && save_.layout().map) {
             for (std::size_t k = 0; k < save_.layout().map->tiles.size(); ++k) {
                 const later::MapSquare square = save_.square(k);
                 const bool water = square.isWater();
@@ -320,7 +323,7 @@ private:
                 civ.capital = capital;
             civ.squaresSeen = player->squaresSeen();
             civ.units = 0;
-            if (save_.layout().map) {
+            if (withTerritory && save_.layout().map) {
                 civ.territory = territory[civ.slot];
                 civ.landShare = roundedShare(ownedLand[civ.slot], land);
             }
