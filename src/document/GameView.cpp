@@ -290,7 +290,8 @@ private:
         std::map<std::int32_t, std::int32_t> territory;
         std::map<std::int32_t, std::int64_t> ownedLand;
         std::int64_t land = 0;
-        if (withTerritory && save_.layout().map) {
+        const bool mapWalked = withTerritory && save_.layout().map;
+        if (mapWalked) {
             for (std::size_t k = 0; k < save_.layout().map->tiles.size(); ++k) {
                 const later::MapSquare square = save_.square(k);
                 const bool water = square.isWater();
@@ -323,7 +324,7 @@ private:
                 civ.capital = capital;
             civ.squaresSeen = player->squaresSeen();
             civ.units = 0;
-            if (withTerritory && save_.layout().map) {
+            if (mapWalked) {
                 civ.territory = territory[civ.slot];
                 civ.landShare = roundedShare(ownedLand[civ.slot], land);
             }

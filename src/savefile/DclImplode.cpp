@@ -72,6 +72,20 @@ constexpr std::array<std::uint8_t, kEndMarker + 1> lengthSymbols()
 }
 constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols();
 
+// How many of the eight bytes at a and b agree before the first that differs (8: all).
+[[gnu::always_inline]] inline unsigned leadingEqualOf8(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    const std::uint64_t diff = x ^ y;  // the first differing byte in memory order:
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<unsigned>(std::countr_zero(diff)) / 8;
+    else
+        return static_cast<unsigned>(std::countl_zero(diff)) / 8;
+}
+
 // How many of the first kLongestRepetition bytes agree, given that the first two do;
 // both must have that many bytes. Eight at a time.
 // Inlined by force: left to itself, the compiler calls it from the search.
@@ -79,18 +93,8 @@ constexpr std::array<std::uint8_t, kEndMarker + 1> kLengthSymbol = lengthSymbols
 {
     unsigned length = 2;
     while (length + 8 <= kLongestRepetition) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + length, 8);
-        std::memcpy(&y, b + length, 8);
-        if (x != y) {
-            // The first differing byte in memory order.
-            const std::uint64_t diff = x ^ y;
-            if constexpr (std::endian::native == std::endian::little)
-                return length + static_cast<unsigned>(std::countr_zero(diff)) / 8;
-            else
-                return length + static_cast<unsigned>(std::countl_zero(diff)) / 8;
-        }
+        if (const unsigned equal = leadingEqualOf8(a + length, b + length); equal < 8)
+            return length + equal;
         length += 8;
     }
     while (length < kLongestRepetition && a[length] == b[length])
@@ -164,19 +168,9 @@ std::vector<std::uint8_t> implodeDcl(std::span<const std::uint8_t> bytes, DclDic
     const auto periodicLength = [&padded](std::size_t p, std::size_t d, std::size_t enough) {
         const std::uint8_t* const data = padded.data();
         std::size_t i = p + d;
-        for (; i + 8 <= padded.size() && i - p < enough; i += 8) {
-            std::uint64_t x = 0;
-            std::uint64_t y = 0;
-            std::memcpy(&x, data + i, 8);
-            std::memcpy(&y, data + i - d, 8);
-            if (x != y) {
-                const std::uint64_t diff = x ^ y;
-                if constexpr (std::endian::native == std::endian::little)
-                    return i - p + static_cast<unsigned>(std::countr_zero(diff)) / 8;
-                else
-                    return i - p + static_cast<unsigned>(std::countl_zero(diff)) / 8;
-            }
-        }
+        for (; i + 8 <= padded.size() && i - p < enough; i += 8)
+            if (const unsigned equal = leadingEqualOf8(data + i, data + i - d); equal < 8)
+                return i - p + equal;
         while (i < padded.size() && i - p < enough && data[i] == data[i - d])
             ++i;
         return i - p;
